@@ -1,0 +1,119 @@
+// Time per element of Stack<T> beside its peers and the bare node chain, for
+// three patterns: push N then destroy, push N then pop N, and one push and one
+// pop at a steady depth N. Each case checks what it built, so a smoke run
+// fails on a wrong result rather than timing it.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "peers.hpp"
+
+namespace {
+
+template <typename T>
+T element(int i);
+template <>
+int element<int>(int i) {
+  return i;
+}
+template <>
+const char* element<const char*>(int) {
+  return "testtesttesttesttesttesttesttesttesttesttesttesttesttesttesttesttestt"
+         "esttest";
+}
+
+template <typename C, typename T>
+void fill(C& c, int n) {
+  for (int i = 0; i < n; ++i) {
+    c.push(element<T>(i));
+  }
+}
+
+template <typename C, typename T>
+void push_then_destroy(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    C c;
+    fill<C, T>(c, n);
+    if (c.top() != element<T>(n - 1)) {
+      state.SkipWithError("wrong top after the pushes");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }  // destroyed here, inside the timed loop
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <typename C, typename T>
+void push_then_pop(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    C c;
+    fill<C, T>(c, n);
+    for (int i = 0; i < n; ++i) {
+      c.pop();
+    }
+    if (c.size() != 0) {
+      state.SkipWithError("not empty after the pops");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <typename C, typename T>
+void steady_state(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  C c;
+  fill<C, T>(c, n);
+  const T pushed = element<T>(n);
+  for (auto _ : state) {
+    c.push(pushed);
+    c.pop();
+    benchmark::ClobberMemory();
+  }
+  if (c.size() != n || c.top() != element<T>(n - 1)) {
+    state.SkipWithError("depth changed");
+  }
+  state.SetItemsProcessed(state.iterations());  // one push and pop pair each
+}
+
+template <typename C, typename T>
+void register_container(const std::string& name) {
+  using Case = void (*)(benchmark::State&);
+  const struct {
+    const char* pattern;
+    Case run;
+  } cases[] = {
+      {"push_destroy", push_then_destroy<C, T>},
+      {"push_pop", push_then_pop<C, T>},
+      {"steady", steady_state<C, T>},
+  };
+  for (const auto& c : cases) {
+    benchmark::RegisterBenchmark((std::string(c.pattern) + "/" + name).c_str(),
+                                 c.run)
+        ->RangeMultiplier(10)
+        ->Range(1000, 10000000)
+        ->Unit(benchmark::kMicrosecond);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_container<Stack<int>, int>("Stack<int>");
+  register_container<Stack<const char*>, const char*>("Stack<const char*>");
+  register_container<NodeChain<int>, int>("node_chain<int>");
+  register_container<ForwardListStack<int>, int>("forward_list<int>");
+  register_container<DequeStack<int>, int>("stack<deque<int>>");
+  register_container<VectorStack<int>, int>("stack<vector<int>>");
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,182 @@
+// Core behaviour of Stack<T> for every element type in use: the empty stack
+// and pop on it, LIFO order, what top() yields and how long its reference
+// lives, push(top()), large stacks, and top() on an empty stack.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "support/stack_test_util.hpp"
+
+namespace {
+
+template <typename T>
+class StackBasics : public ::testing::Test {};
+TYPED_TEST_SUITE(StackBasics, ElementTypes);
+
+TYPED_TEST(StackBasics, PopOnEmptyIsANoOpThatKeepsTheCountAtZero) {
+  Stack<TypeParam> s;
+  EXPECT_EQ(s.size(), 0);
+  EXPECT_TRUE(s.empty());
+
+  s.pop();
+  EXPECT_EQ(s.size(), 0);
+  EXPECT_TRUE(s.empty());
+
+  s.push(value<TypeParam>(1));
+  EXPECT_EQ(s.size(), 1);
+  EXPECT_FALSE(s.empty());
+  EXPECT_EQ(s.top(), value<TypeParam>(1));
+
+  s.pop();
+  s.pop();  // empty again: still a no-op
+  EXPECT_EQ(s.size(), 0);
+  EXPECT_TRUE(s.empty());
+}
+
+TYPED_TEST(StackBasics, PopsInReverseOrderOfPushes) {
+  Stack<TypeParam> s;
+  for (int i = 0; i < 20; ++i) {
+    s.push(value<TypeParam>(i));
+    EXPECT_EQ(s.size(), i + 1);
+    EXPECT_EQ(s.top(), value<TypeParam>(i));  // the last push wins
+  }
+  EXPECT_EQ(drain(s), expected_top_first<TypeParam>(20));
+}
+
+TYPED_TEST(StackBasics, PopUncoversThePreviousTop) {
+  Stack<TypeParam> s;
+  s.push(value<TypeParam>(0));
+  s.push(value<TypeParam>(1));
+  EXPECT_EQ(s.top(), value<TypeParam>(1));
+  s.pop();
+  EXPECT_EQ(s.top(), value<TypeParam>(0));
+  EXPECT_EQ(s.size(), 1);
+}
+
+TYPED_TEST(StackBasics, TopIsStableAndItsReferenceOutlivesLaterPushes) {
+  Stack<TypeParam> s = make_stack<TypeParam>(2);
+  const Stack<TypeParam>& view = s;
+
+  const TypeParam& first = s.top();
+  const TypeParam& second = s.top();
+  EXPECT_EQ(&first, &second);      // the same element, not a copy
+  EXPECT_EQ(&view.top(), &first);  // the const member yields it too
+  EXPECT_EQ(first, value<TypeParam>(1));
+  EXPECT_EQ(s.size(), 2);
+
+  // The reference points into its node, which later pushes do not move.
+  for (int i = 2; i < 50; ++i) {
+    s.push(value<TypeParam>(i));
+  }
+  EXPECT_EQ(first, value<TypeParam>(1));
+  for (int i = 2; i < 50; ++i) {
+    s.pop();
+  }
+  EXPECT_EQ(&s.top(), &first);
+}
+
+TYPED_TEST(StackBasics, TopCanBeAssignedThrough) {
+  Stack<TypeParam> s = make_stack<TypeParam>(2);
+  s.top() = value<TypeParam>(5);
+  EXPECT_EQ(s.top(), value<TypeParam>(5));
+  s.pop();
+  EXPECT_EQ(s.top(), value<TypeParam>(0));  // only the top was changed
+}
+
+TYPED_TEST(StackBasics, PushOfTopPlacesASecondCopyOnTop) {
+  Stack<TypeParam> s = make_stack<TypeParam>(2);
+  s.push(s.top());
+  EXPECT_EQ(s.size(), 3);
+  EXPECT_EQ(drain(s),
+            (std::vector<TypeParam>{value<TypeParam>(1), value<TypeParam>(1),
+                                    value<TypeParam>(0)}));
+
+  Stack<TypeParam> single = make_stack<TypeParam>(1);
+  single.push(single.top());
+  single.push(single.top());
+  EXPECT_EQ(drain(single), std::vector<TypeParam>(3, value<TypeParam>(0)));
+}
+
+TYPED_TEST(StackBasics, OneElementThenAHundredThousandPushes) {
+  constexpr int kPushes = 100000;
+  Stack<TypeParam> s;
+  s.push(value<TypeParam>(0));
+  for (int i = 1; i <= kPushes; ++i) {
+    s.push(value<TypeParam>(i));
+  }
+  EXPECT_EQ(s.size(), kPushes + 1);
+  EXPECT_EQ(s.top(), value<TypeParam>(kPushes));
+  EXPECT_EQ(drain(s), expected_top_first<TypeParam>(kPushes + 1));
+}
+
+TYPED_TEST(StackBasics, TopOnEmptyThrowsOutOfRangeNamingTheOperation) {
+  Stack<TypeParam> s;
+  const Stack<TypeParam>& view = s;
+  EXPECT_THROW(s.top(), std::out_of_range);
+  EXPECT_THROW(view.top(), std::out_of_range);
+  try {
+    s.top();
+    FAIL() << "top() on an empty stack returned";
+  } catch (const std::out_of_range& e) {
+    EXPECT_NE(std::string(e.what()).find("top"), std::string::npos) << e.what();
+  }
+
+  // Emptied by pops, it throws again, and it stays usable.
+  s.push(value<TypeParam>(0));
+  s.pop();
+  EXPECT_THROW(s.top(), std::out_of_range);
+  s.push(value<TypeParam>(3));
+  EXPECT_EQ(s.top(), value<TypeParam>(3));
+}
+
+TEST(TextStack, HoldsPointersToOneTextWithoutCopyingIt) {
+  constexpr int kPushes = 100000;
+  char text[] = "testtest";
+  Stack<const char*> s;
+  for (int i = 0; i < kPushes; ++i) {
+    s.push(text);
+  }
+  EXPECT_EQ(s.size(), kPushes);
+
+  // Every element is the pointer itself: a change to the one text shows
+  // through every element.
+  text[0] = 'T';
+  int held = 0;
+  while (!s.empty()) {
+    ASSERT_EQ(s.top(), text);
+    ASSERT_EQ(*s.top(), 'T');
+    s.pop();
+    ++held;
+  }
+  EXPECT_EQ(held, kPushes);
+}
+
+TEST(StackOfMoveOnly, PushOfAnRvalueMovesItIn) {
+  Stack<std::unique_ptr<int>> s;
+  auto owned = std::make_unique<int>(42);
+  int* const raw = owned.get();
+  s.push(std::move(owned));
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(s.top().get(), raw);
+
+  Stack<std::unique_ptr<int>> moved(std::move(s));
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(*moved.top(), 42);
+  moved.pop();  // releases the node and the int it owns
+  EXPECT_TRUE(moved.empty());
+}
+
+TEST(StackOfStrings, PushOfAnLvalueCopiesAndLeavesItIntact) {
+  Stack<std::string> s;
+  const std::string text = "a text long enough to live on the heap";
+  std::string kept = text;
+  s.push(kept);
+  EXPECT_EQ(kept, text);
+  EXPECT_EQ(s.top(), text);
+  EXPECT_NE(s.top().data(), kept.data());  // a copy, not shared storage
+}
+
+}  // namespace

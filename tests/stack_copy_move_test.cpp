@@ -1,0 +1,125 @@
+// Copying, assigning, moving and swapping stacks: copies are deep and keep
+// the order, moves and swaps hand nodes over without copying elements, and
+// self-assignment changes nothing.
+#include <gtest/gtest.h>
+
+#include <type_traits>
+#include <utility>
+
+#include "support/stack_test_util.hpp"
+
+namespace {
+
+static_assert(std::is_nothrow_move_constructible_v<Stack<int>>);
+static_assert(std::is_nothrow_move_assignable_v<Stack<int>>);
+static_assert(std::is_nothrow_swappable_v<Stack<int>>);
+static_assert(std::is_nothrow_default_constructible_v<Stack<const char*>>);
+
+template <typename T>
+class StackCopyMove : public ::testing::Test {};
+TYPED_TEST_SUITE(StackCopyMove, ElementTypes);
+
+TYPED_TEST(StackCopyMove, CopyIsDeepAndKeepsTheOrder) {
+  Stack<TypeParam> source = make_stack<TypeParam>(5);
+  Stack<TypeParam> copy(source);
+  EXPECT_EQ(copy.size(), 5);
+  EXPECT_NE(&copy.top(), &source.top());  // its own nodes
+
+  // Changing the copy leaves the source alone.
+  copy.pop();
+  copy.push(value<TypeParam>(9));
+  copy.top() = value<TypeParam>(8);
+  EXPECT_EQ(drain(source), expected_top_first<TypeParam>(5));
+
+  std::vector<TypeParam> expected = expected_top_first<TypeParam>(4);
+  expected.insert(expected.begin(), value<TypeParam>(8));
+  EXPECT_EQ(drain(copy), expected);
+}
+
+TYPED_TEST(StackCopyMove, CopyOfAnEmptyStackIsEmptyAndUsable) {
+  const Stack<TypeParam> empty;
+  Stack<TypeParam> copy(empty);
+  EXPECT_TRUE(copy.empty());
+  EXPECT_EQ(copy.size(), 0);
+  copy.push(value<TypeParam>(1));
+  EXPECT_EQ(copy.top(), value<TypeParam>(1));
+}
+
+TYPED_TEST(StackCopyMove, CopyAssignmentReplacesTheContents) {
+  const Stack<TypeParam> source = make_stack<TypeParam>(3);
+  for (int target_size : {0, 1, 3, 7}) {
+    Stack<TypeParam> target;
+    for (int i = 0; i < target_size; ++i) {
+      target.push(value<TypeParam>(100 + i));
+    }
+    target = source;
+    EXPECT_EQ(target.size(), 3) << "target of " << target_size;
+    EXPECT_NE(&target.top(), &source.top());
+    EXPECT_EQ(drain(target), expected_top_first<TypeParam>(3))
+        << "target of " << target_size;
+  }
+
+  Stack<TypeParam> target = make_stack<TypeParam>(4);
+  target = Stack<TypeParam>();  // assigning an empty stack empties it
+  EXPECT_TRUE(target.empty());
+}
+
+TYPED_TEST(StackCopyMove, SelfAssignmentChangesNothing) {
+  Stack<TypeParam> s = make_stack<TypeParam>(4);
+  const TypeParam* const top = &s.top();
+  Stack<TypeParam>& alias = s;  // through an alias, as self-assignment occurs
+
+  s = alias;
+  EXPECT_EQ(&s.top(), top);
+  s = std::move(alias);
+  EXPECT_EQ(&s.top(), top);
+  EXPECT_EQ(drain(s), expected_top_first<TypeParam>(4));
+}
+
+TYPED_TEST(StackCopyMove, MoveHandsTheNodesOverAndEmptiesTheSource) {
+  Stack<TypeParam> source = make_stack<TypeParam>(3);
+  const TypeParam* const top = &source.top();
+
+  Stack<TypeParam> moved(std::move(source));
+  EXPECT_EQ(&moved.top(), top);  // the same node, no element copied
+  EXPECT_EQ(moved.size(), 3);
+  EXPECT_TRUE(source.empty());
+  EXPECT_EQ(source.size(), 0);
+
+  // The moved-from stack is an ordinary empty stack.
+  source.push(value<TypeParam>(7));
+  EXPECT_EQ(source.top(), value<TypeParam>(7));
+
+  Stack<TypeParam> assigned = make_stack<TypeParam>(6);
+  assigned = std::move(moved);
+  EXPECT_EQ(&assigned.top(), top);
+  EXPECT_TRUE(moved.empty());
+  EXPECT_EQ(drain(assigned), expected_top_first<TypeParam>(3));
+}
+
+TYPED_TEST(StackCopyMove, SwapExchangesContentsWithoutTouchingElements) {
+  Stack<TypeParam> a = make_stack<TypeParam>(2);
+  Stack<TypeParam> b = make_stack<TypeParam>(5);
+  const TypeParam* const a_top = &a.top();
+  const TypeParam* const b_top = &b.top();
+
+  a.swap(b);
+  EXPECT_EQ(&a.top(), b_top);
+  EXPECT_EQ(&b.top(), a_top);
+  EXPECT_EQ(a.size(), 5);
+  EXPECT_EQ(b.size(), 2);
+
+  using std::swap;
+  swap(a, b);  // the free function, found by argument-dependent lookup
+  EXPECT_EQ(&a.top(), a_top);
+  EXPECT_EQ(drain(a), expected_top_first<TypeParam>(2));
+  EXPECT_EQ(drain(b), expected_top_first<TypeParam>(5));
+
+  Stack<TypeParam> empty;
+  Stack<TypeParam> full = make_stack<TypeParam>(1);
+  swap(empty, full);
+  EXPECT_TRUE(full.empty());
+  EXPECT_EQ(empty.top(), value<TypeParam>(0));
+}
+
+}  // namespace
