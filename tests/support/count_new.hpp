@@ -42,7 +42,15 @@ struct Snapshot {
 
 }  // namespace count_new
 
-void* operator new(std::size_t size) {
+// Kept out of line: inlined, g++ -O2 pairs this std::free with the caller's
+// operator new and warns of a mismatched allocation (-Wmismatched-new-delete).
+#if defined(__GNUC__)
+#define COUNT_NEW_NOINLINE __attribute__((noinline))
+#else
+#define COUNT_NEW_NOINLINE
+#endif
+
+COUNT_NEW_NOINLINE void* operator new(std::size_t size) {
   count_new::Counter& c = count_new::counter;
   if (c.fail_countdown > 0 && --c.fail_countdown == 0) {
     throw std::bad_alloc();
@@ -57,13 +65,15 @@ void* operator new(std::size_t size) {
   return p;
 }
 
-void operator delete(void* p) noexcept {
+COUNT_NEW_NOINLINE void operator delete(void* p) noexcept {
   if (p != nullptr) {
     ++count_new::counter.releases;
     std::free(p);
   }
 }
 
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+COUNT_NEW_NOINLINE void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
 
 #endif  // LINKED_STACK_TESTS_COUNT_NEW_HPP

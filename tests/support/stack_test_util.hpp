@@ -22,10 +22,13 @@ inline int value<int>(int i) {
   return 3 * i - 7;  // negatives too, and never just the index
 }
 
+// One array for the whole program: an inline variable has a single address
+// in every translation unit, which equal string literals need not have.
+inline const char kTexts[8][8] = {"bob", "Alice", "Eve",   "Mallory",
+                                  "",    "Trent", "Peggy", "Victor"};
+
 template <>
 inline const char* value<const char*>(int i) {
-  static const char* const kTexts[] = {"bob", "Alice", "Eve",   "Mallory",
-                                       "",    "Trent", "Peggy", "Victor"};
   constexpr int kCount = sizeof kTexts / sizeof kTexts[0];
   return kTexts[((i % kCount) + kCount) % kCount];
 }
