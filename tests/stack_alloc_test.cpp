@@ -136,6 +136,8 @@ int for_each_failure_point(const std::function<Stack<T>()>& make,
       disarm();
     }
     EXPECT_EQ(before.new_outstanding(), 0) << "leak at failure point " << n;
+    EXPECT_EQ(s.size(), static_cast<int>(untouched.size()))
+        << "count changed at failure point " << n;
     EXPECT_EQ(contents(s), untouched) << "changed at failure point " << n;
     if (n > 1000) {
       ADD_FAILURE() << "the operation never succeeded";
@@ -155,12 +157,25 @@ int for_each_allocation_failure(
 }
 
 TYPED_TEST(StackAllocation, FailedAllocationInPushLeavesTheStackAsItWas) {
-  for (int depth : {0, 1, 5}) {
-    const int failure_points = for_each_allocation_failure<TypeParam>(
-        [depth] { return make_stack<TypeParam>(depth); },
-        [](Stack<TypeParam>& s) { s.push(value<TypeParam>(99)); });
-    EXPECT_EQ(failure_points, 1) << "depth " << depth;
+  const std::function<void(Stack<TypeParam>&)> pushes[] = {
+      [](Stack<TypeParam>& s) {
+        const TypeParam lvalue = value<TypeParam>(99);
+        s.push(lvalue);
+      },
+      [](Stack<TypeParam>& s) { s.push(value<TypeParam>(99)); },
+      [](Stack<TypeParam>& s) { s.push(s.top()); },
+  };
+  for (int depth : {1, 5}) {
+    for (const auto& push : pushes) {
+      const int failure_points = for_each_allocation_failure<TypeParam>(
+          [depth] { return make_stack<TypeParam>(depth); }, push);
+      EXPECT_EQ(failure_points, 1) << "depth " << depth;
+    }
   }
+  // Onto an empty stack (push(top()) needs an element).
+  EXPECT_EQ(for_each_allocation_failure<TypeParam>(
+                [] { return Stack<TypeParam>(); }, pushes[1]),
+            1);
 }
 
 TYPED_TEST(StackAllocation, FailedAllocationInCopyReleasesThePartialCopy) {
