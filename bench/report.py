@@ -126,7 +126,7 @@ def main(results, docs):
     sizes = sorted({n for (_, _, n) in ns})
     lines = ["# Benchmarks", ""]
     lines += [
-        "Made by `bench/run`: Google Benchmark, 5 repetitions in random "
+        "Made by `bench/run`: Google Benchmark, 10 repetitions in random "
         "interleaving, medians. Times are nanoseconds per element (per "
         "push and pop pair for the steady state). The node chain is the "
         "floor for one allocation per push: a bare chain with a head "

@@ -70,6 +70,9 @@ void steady_state(benchmark::State& state) {
   const T pushed = element<T>(n);
   for (auto _ : state) {
     c.push(pushed);
+    // The new node escapes, so the compiler may not elide the allocation
+    // and release of a node that is pushed and at once popped.
+    benchmark::DoNotOptimize(&c.top());
     c.pop();
     benchmark::ClobberMemory();
   }
@@ -85,17 +88,18 @@ void register_container(const std::string& name) {
   const struct {
     const char* pattern;
     Case run;
+    benchmark::TimeUnit unit;
   } cases[] = {
-      {"push_destroy", push_then_destroy<C, T>},
-      {"push_pop", push_then_pop<C, T>},
-      {"steady", steady_state<C, T>},
+      {"push_destroy", push_then_destroy<C, T>, benchmark::kMicrosecond},
+      {"push_pop", push_then_pop<C, T>, benchmark::kMicrosecond},
+      {"steady", steady_state<C, T>, benchmark::kNanosecond},
   };
   for (const auto& c : cases) {
     benchmark::RegisterBenchmark((std::string(c.pattern) + "/" + name).c_str(),
                                  c.run)
         ->RangeMultiplier(10)
         ->Range(1000, 10000000)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(c.unit);
   }
 }
 
