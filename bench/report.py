@@ -4,6 +4,7 @@ and its gnuplot script.
 
 usage: report.py RESULTS_DIR DOCS_DIR
 """
+import glob
 import json
 import os
 import platform
@@ -49,6 +50,28 @@ def medians(path):
         result[(pattern, container, n)] = (
             b["real_time"] * UNIT_NS[b["time_unit"]] / per)
     return data["context"], result
+
+
+def max_cv(path):
+    """The largest coefficient of variation among the timed cases, in %."""
+    with open(path) as f:
+        data = json.load(f)
+    return max((100 * b["real_time"] for b in data["benchmarks"]
+                if b.get("aggregate_name") == "cv"), default=0.0)
+
+
+def loop_instructions(results):
+    """{container: instructions per element} of push-then-destroy, from the
+    callgrind runs that counted only inside the benchmark's function."""
+    counts = {}
+    for path in glob.glob(os.path.join(results, "loop.*.json")):
+        with open(path) as f:
+            run = json.load(f)["benchmarks"][0]
+        _, container, n = run["run_name"].split("/")[:3]
+        total = callgrind_total(path[:-len(".json")] + ".callgrind")
+        counts[container] = (total / (run["iterations"] * int(n)), int(n),
+                             run["iterations"])
+    return counts
 
 
 def callgrind_total(path):
@@ -152,11 +175,41 @@ def main(results, docs):
             lines.append(f"| *{c} / {ref}* | " + " | ".join(cells) + " |")
         lines.append("")
 
+    # Instructions per element: exact where the times carry noise.
+    loops = loop_instructions(results)
+    if FLOOR in loops:
+        n, iterations = loops[FLOOR][1], loops[FLOOR][2]
+        lines += [
+            "## Instructions per element, push N then destroy",
+            "",
+            f"Counted by `valgrind --tool=callgrind` inside the benchmark's "
+            f"own function only (malloc and free included), N={n:,}, "
+            f"{iterations} iterations: exact and repeatable. The times "
+            f"above vary between repetitions by up to "
+            f"{max_cv(os.path.join(results, 'stack_bench.json')):.0f}% "
+            f"(coefficient of variation) on this shared machine, so "
+            f"their ratios scatter around 1 in both directions; these "
+            f"counts say what the code costs.",
+            "",
+            "| container | instructions per element | / floor |",
+            "|---|---:|---:|",
+        ]
+        for c in CONTAINERS:
+            if c in loops:
+                lines.append(f"| {c} | {loops[c][0]:.3f} | "
+                             f"{loops[c][0] / loops[FLOOR][0]:.4f} |")
+        lines.append("")
+        for c in ["Stack<int>", "Stack<const char*>"]:
+            if c in loops:
+                r = loops[c][0] / loops[FLOOR][0]
+                targets.append((f"{c} push-then-destroy instructions / floor",
+                                f"{r:.3f}", "≤ 1.05", r <= 1.05))
+
     # Targets on time per element.
     for c in ["Stack<int>", "Stack<const char*>"]:
         worst = max(ns[("push_destroy", c, n)] / ns[("push_destroy", FLOOR, n)]
                     for n in sizes)
-        targets.append((f"{c} push-then-destroy / floor, worst N",
+        targets.append((f"{c} push-then-destroy time / floor, worst N",
                         f"{worst:.3f}", "≤ 1.05", worst <= 1.05))
         if 10000 in sizes and 10000000 in sizes:
             flat = (ns[("push_destroy", c, 10000000)]

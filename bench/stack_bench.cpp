@@ -4,6 +4,7 @@
 // fails on a wrong result rather than timing it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "peers.hpp"
@@ -82,6 +83,10 @@ void steady_state(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());  // one push and pop pair each
 }
 
+// With --iterations=K, every case runs exactly K iterations instead of as
+// many as its time allows: for counting instructions per element.
+benchmark::IterationCount fixed_iterations = 0;
+
 template <typename C, typename T>
 void register_container(const std::string& name) {
   using Case = void (*)(benchmark::State&);
@@ -95,17 +100,30 @@ void register_container(const std::string& name) {
       {"steady", steady_state<C, T>, benchmark::kNanosecond},
   };
   for (const auto& c : cases) {
-    benchmark::RegisterBenchmark((std::string(c.pattern) + "/" + name).c_str(),
-                                 c.run)
-        ->RangeMultiplier(10)
-        ->Range(1000, 10000000)
-        ->Unit(c.unit);
+    benchmark::internal::Benchmark* b =
+        benchmark::RegisterBenchmark(
+            (std::string(c.pattern) + "/" + name).c_str(), c.run)
+            ->RangeMultiplier(10)
+            ->Range(1000, 10000000)
+            ->Unit(c.unit);
+    if (fixed_iterations > 0) {
+      b->Iterations(fixed_iterations);
+    }
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string iterations_flag = "--iterations=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind(iterations_flag, 0) == 0) {
+      fixed_iterations = std::stoll(argv[i] + iterations_flag.size());
+      std::copy(argv + i + 1, argv + argc, argv + i);  // not Benchmark's own
+      --argc;
+      --i;
+    }
+  }
   register_container<Stack<int>, int>("Stack<int>");
   register_container<Stack<const char*>, const char*>("Stack<const char*>");
   register_container<NodeChain<int>, int>("node_chain<int>");
