@@ -17,7 +17,8 @@ struct Node {
   T data;
   Node* next;  // the node directly below this one; null in the bottom node
 
-  // Leaves both fields uninitialised; whoever links the node sets them.
+  // Leaves both fields uninitialised (an element of class type is
+  // default-constructed); whoever links the node sets them.
   Node() {}
   // Copy-constructs (or move-constructs) the element in place, so that element
   // types need not be default-constructible. If that construction throws, the
@@ -32,7 +33,7 @@ class Stack {
  public:
   // Effects: an empty stack.
   // Throws: nothing. Complexity: constant.
-  Stack() noexcept : head(nullptr), temp(nullptr), count(0) {}
+  Stack() noexcept : head(nullptr), temp(nullptr), count(0) {}  // no allocation
 
   // Effects: a stack holding copies of other's elements in the same order.
   // Throws: std::bad_alloc, or whatever copying an element throws; every node
@@ -51,7 +52,9 @@ class Stack {
 
   // Effects: *this takes other's elements; other is left empty.
   // Throws: nothing. Complexity: constant.
-  Stack(Stack&& other) noexcept : Stack() { swap(other); }
+  Stack(Stack&& other) noexcept : Stack() {  // exchanges pointers only
+    swap(other);
+  }
 
   // Effects: releases every node still held.
   // Throws: nothing. Complexity: linear in size(), at constant call depth.
@@ -80,7 +83,7 @@ class Stack {
   // Effects: releases the current elements, takes other's; other is left
   //   empty. Assigning a stack to itself changes nothing.
   // Throws: nothing. Complexity: linear in the number of released elements.
-  Stack& operator=(Stack&& other) noexcept {
+  Stack& operator=(Stack&& other) noexcept {  // releasing nodes cannot throw
     if (this != &other) {
       Stack taken(std::move(other));
       swap(taken);  // the old elements die with `taken`
@@ -137,11 +140,11 @@ class Stack {
 
   // Returns: the number of elements held.
   // Throws: nothing. Complexity: constant.
-  int size() const noexcept { return count; }
+  int size() const noexcept { return count; }  // reads a field
 
   // Returns: whether the stack holds no element.
   // Throws: nothing. Complexity: constant.
-  bool empty() const noexcept { return head == nullptr; }
+  bool empty() const noexcept { return head == nullptr; }  // reads a field
 
   // Effects: exchanges the contents of *this and other; no element is copied,
   //   moved or reallocated, and references to elements stay valid.
@@ -153,7 +156,7 @@ class Stack {
 
   // Effects: a.swap(b). Found by argument-dependent lookup, so that
   //   `using std::swap; swap(a, b);` picks it.
-  friend void swap(Stack& a, Stack& b) noexcept { a.swap(b); }
+  friend void swap(Stack& a, Stack& b) noexcept { a.swap(b); }  // as member
 
  private:
   // Invariant between operations: count equals the number of nodes reachable
