@@ -52,12 +52,14 @@ def medians(path):
     return data["context"], result
 
 
-def max_cv(path):
-    """The largest coefficient of variation among the timed cases, in %."""
+def max_cv(path, containers):
+    """The largest coefficient of variation, in %, among the timed cases of
+    the given containers."""
     with open(path) as f:
         data = json.load(f)
     return max((100 * b["real_time"] for b in data["benchmarks"]
-                if b.get("aggregate_name") == "cv"), default=0.0)
+                if b.get("aggregate_name") == "cv"
+                and b["run_name"].split("/")[1] in containers), default=0.0)
 
 
 def loop_instructions(results):
@@ -127,7 +129,8 @@ def machine(context):
         f"L{c['level']} {c['type'].lower()} {c['size'] // 1024} KiB"
         for c in context.get("caches", []))
     return [
-        ("taken", datetime.now(timezone.utc).strftime("%Y-%m-%d %H:%M UTC")),
+        ("taken", context.get("date") or
+         datetime.now(timezone.utc).strftime("%Y-%m-%d %H:%M UTC")),
         ("processor", f"{cpu}, {context.get('num_cpus')} logical CPUs"
                       f" at {context.get('mhz_per_cpu')} MHz"),
         ("caches", caches),
@@ -185,9 +188,10 @@ def main(results, docs):
             f"Counted by `valgrind --tool=callgrind` inside the benchmark's "
             f"own function only (malloc and free included), N={n:,}, "
             f"{iterations} iterations: exact and repeatable. The times "
-            f"above vary between repetitions by up to "
-            f"{max_cv(os.path.join(results, 'stack_bench.json')):.0f}% "
-            f"(coefficient of variation) on this shared machine, so "
+            f"of these node-based containers above vary between "
+            f"repetitions by up to "
+            f"{max_cv(os.path.join(results, 'stack_bench.json'), loops):.0f}%"
+            f" (coefficient of variation) on this shared machine, so "
             f"their ratios scatter around 1 in both directions; these "
             f"counts say what the code costs.",
             "",
@@ -288,7 +292,8 @@ def main(results, docs):
         "set xlabel 'N (elements)'",
         "set ylabel 'ns per element'",
         "set yrange [0:*]",
-        "set key top left",
+        "set key right center",
+        "set xrange [500:2e7]",
         "set grid",
         "set multiplot layout 1,3",
         *plots,

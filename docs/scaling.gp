@@ -6,7 +6,8 @@ set format x '10^%T'
 set xlabel 'N (elements)'
 set ylabel 'ns per element'
 set yrange [0:*]
-set key top left
+set key right center
+set xrange [500:2e7]
 set grid
 set multiplot layout 1,3
 set title 'push N, then destroy'
