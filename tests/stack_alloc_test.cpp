@@ -116,9 +116,8 @@ TEST(TextStackAllocation, OnePointerHeldManyTimesTakesOneNodeEachAndNoText) {
 
 // Runs `operation` on a fresh stack from `make` with failure point n armed,
 // for n = 1, 2, ... until it succeeds. After each failure (an Exception) the
-// stack must
-// compare equal to a fresh one and nothing may be outstanding. Returns how
-// many failure points there were.
+// stack must compare equal to a fresh one and nothing may be outstanding.
+// Returns how many failure points there were.
 template <typename Exception, typename T, typename Arm, typename Disarm>
 int for_each_failure_point(const std::function<Stack<T>()>& make,
                            const std::function<void(Stack<T>&)>& operation,

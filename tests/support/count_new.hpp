@@ -13,13 +13,11 @@
 namespace count_new {
 
 struct Counter {
-  long allocations = 0;       // successful calls of operator new
-  long releases = 0;          // calls of operator delete on a non-null pointer
-  std::size_t bytes = 0;      // total size requested by those allocations
-  std::size_t last_size = 0;  // size requested by the latest one
-  long fail_countdown = 0;    // 0: never fail; k: the kth call from now fails
+  long allocations = 0;     // successful calls of operator new
+  long releases = 0;        // calls of operator delete on a non-null pointer
+  std::size_t bytes = 0;    // total size requested by those allocations
+  long fail_countdown = 0;  // 0: never fail; k: the kth call from now fails
 
-  long outstanding() const { return allocations - releases; }
   // Makes the nth allocation from now throw std::bad_alloc (n >= 1).
   void fail_nth(long n) { fail_countdown = n; }
   void disarm() { fail_countdown = 0; }
@@ -61,7 +59,6 @@ COUNT_NEW_NOINLINE void* operator new(std::size_t size) {
   }
   ++c.allocations;
   c.bytes += size;
-  c.last_size = size;
   return p;
 }
 
