@@ -1,5 +1,5 @@
-// The containers Stack<T> is measured against, behind one push / pop / top
-// face, so that each benchmark and the demo's run are written once.
+// The containers Stack<T> is measured against, behind one push / pop / top /
+// size face, so that each benchmark and the demo's run are written once.
 #ifndef LINKED_STACK_BENCH_PEERS_HPP
 #define LINKED_STACK_BENCH_PEERS_HPP
 
@@ -11,35 +11,36 @@
 
 #include "linked_stack.hpp"
 
-// The floor for one allocation per push: a bare chain of nodes, no container
-// around it beyond a head pointer and a count.
+// The least one allocation per push can cost: a head pointer and nodes, no
+// count, no checks. size() walks the chain, as for std::forward_list.
 template <typename T>
-class NodeChain {
+class BareChain {
  public:
-  NodeChain() = default;
-  NodeChain(const NodeChain&) = delete;
-  NodeChain& operator=(const NodeChain&) = delete;
-  ~NodeChain() {
+  BareChain() = default;
+  BareChain(const BareChain&) = delete;
+  BareChain& operator=(const BareChain&) = delete;
+  ~BareChain() {
     while (head_ != nullptr) {
-      Link* below = head_->next;
-      delete head_;
-      head_ = below;
+      pop();
     }
   }
-  void push(const T& v) {
-    head_ = new Link{v, head_};
-    ++count_;
-  }
+  void push(const T& v) { head_ = new Link{v, head_}; }
   void pop() {
     if (head_ != nullptr) {
       Link* below = head_->next;
       delete head_;
       head_ = below;
-      --count_;
     }
   }
   const T& top() const { return head_->data; }
-  int size() const { return count_; }
+  bool empty() const { return head_ == nullptr; }
+  int size() const {
+    int n = 0;
+    for (const Link* at = head_; at != nullptr; at = at->next) {
+      ++n;
+    }
+    return n;
+  }
 
  private:
   struct Link {
@@ -47,6 +48,26 @@ class NodeChain {
     Link* next;
   };
   Link* head_ = nullptr;
+};
+
+// The fair floor for Stack<T>: the bare chain plus the element count that a
+// constant-time size() needs. Still no checks and no scratch field.
+template <typename T>
+class CountedChain : public BareChain<T> {
+ public:
+  void push(const T& v) {
+    BareChain<T>::push(v);
+    ++count_;
+  }
+  void pop() {
+    if (!this->empty()) {
+      BareChain<T>::pop();
+      --count_;
+    }
+  }
+  int size() const { return count_; }
+
+ private:
   int count_ = 0;
 };
 

@@ -1,7 +1,10 @@
-// Time per element of Stack<T> beside its peers and the bare node chain, for
+// Time per element of Stack<T> beside its peers and the bare node chains, for
 // three patterns: push N then destroy, push N then pop N, and one push and one
 // pop at a steady depth N. Each case checks what it built, so a smoke run
 // fails on a wrong result rather than timing it.
+//
+// Each pattern's function has the name of its cases' first part: bench/run
+// counts the instructions executed inside it by that name.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,8 +33,14 @@ void fill(C& c, int n) {
   }
 }
 
+// Elements per iteration, so that the report divides by what the case did.
+void set_elements(benchmark::State& state, int per_iteration) {
+  state.SetItemsProcessed(state.iterations() * per_iteration);
+  state.counters["elements_per_iteration"] = per_iteration;
+}
+
 template <typename C, typename T>
-void push_then_destroy(benchmark::State& state) {
+void push_destroy(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     C c;
@@ -42,11 +51,11 @@ void push_then_destroy(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }  // destroyed here, inside the timed loop
-  state.SetItemsProcessed(state.iterations() * n);
+  set_elements(state, n);
 }
 
 template <typename C, typename T>
-void push_then_pop(benchmark::State& state) {
+void push_pop(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     C c;
@@ -60,11 +69,11 @@ void push_then_pop(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * n);
+  set_elements(state, n);
 }
 
 template <typename C, typename T>
-void steady_state(benchmark::State& state) {
+void steady(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   C c;
   fill<C, T>(c, n);
@@ -80,11 +89,12 @@ void steady_state(benchmark::State& state) {
   if (c.size() != n || c.top() != element<T>(n - 1)) {
     state.SkipWithError("depth changed");
   }
-  state.SetItemsProcessed(state.iterations());  // one push and pop pair each
+  set_elements(state, 1);  // one push and pop pair each
 }
 
 // With --iterations=K, every case runs exactly K iterations instead of as
-// many as its time allows: for counting instructions per element.
+// many as its time allows: for counting instructions per element, as the
+// difference between two such runs.
 benchmark::IterationCount fixed_iterations = 0;
 
 template <typename C, typename T>
@@ -95,9 +105,9 @@ void register_container(const std::string& name) {
     Case run;
     benchmark::TimeUnit unit;
   } cases[] = {
-      {"push_destroy", push_then_destroy<C, T>, benchmark::kMicrosecond},
-      {"push_pop", push_then_pop<C, T>, benchmark::kMicrosecond},
-      {"steady", steady_state<C, T>, benchmark::kNanosecond},
+      {"push_destroy", push_destroy<C, T>, benchmark::kMicrosecond},
+      {"push_pop", push_pop<C, T>, benchmark::kMicrosecond},
+      {"steady", steady<C, T>, benchmark::kNanosecond},
   };
   for (const auto& c : cases) {
     benchmark::internal::Benchmark* b =
@@ -124,12 +134,23 @@ int main(int argc, char** argv) {
       --i;
     }
   }
+  // The one roster: the report and the CI smoke run list these cases from
+  // the binary (--benchmark_list_tests) rather than naming them again.
   register_container<Stack<int>, int>("Stack<int>");
-  register_container<Stack<const char*>, const char*>("Stack<const char*>");
-  register_container<NodeChain<int>, int>("node_chain<int>");
+  register_container<CountedChain<int>, int>("counted_chain<int>");
+  register_container<BareChain<int>, int>("bare_chain<int>");
   register_container<ForwardListStack<int>, int>("forward_list<int>");
   register_container<DequeStack<int>, int>("stack<deque<int>>");
   register_container<VectorStack<int>, int>("stack<vector<int>>");
+  register_container<Stack<const char*>, const char*>("Stack<const char*>");
+  register_container<CountedChain<const char*>, const char*>(
+      "counted_chain<const char*>");
+  register_container<BareChain<const char*>, const char*>(
+      "bare_chain<const char*>");
+
+  // What built this binary, for the report: set by CMake from the build.
+  benchmark::AddCustomContext("compiler", LINKED_STACK_BENCH_COMPILER);
+  benchmark::AddCustomContext("flags", LINKED_STACK_BENCH_FLAGS);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

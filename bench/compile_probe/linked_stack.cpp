@@ -1,0 +1,11 @@
+// Compile-time probe: linked_stack.hpp alone, with Stack<int> used.
+#include "linked_stack.hpp"
+
+int probe(int n) {
+  Stack<int> s;
+  for (int i = 0; i < n; ++i) {
+    s.push(i);
+  }
+  s.pop();
+  return s.empty() ? 0 : s.top() + s.size();
+}
