@@ -115,10 +115,10 @@ TYPED_TEST(StackBasics, OneElementThenAHundredThousandPushes) {
 TYPED_TEST(StackBasics, TopOnEmptyThrowsOutOfRangeNamingTheOperation) {
   Stack<TypeParam> s;
   const Stack<TypeParam>& view = s;
-  EXPECT_THROW(s.top(), std::out_of_range);
-  EXPECT_THROW(view.top(), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(s.top()), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(view.top()), std::out_of_range);
   try {
-    s.top();
+    static_cast<void>(s.top());
     FAIL() << "top() on an empty stack returned";
   } catch (const std::out_of_range& e) {
     EXPECT_NE(std::string(e.what()).find("top"), std::string::npos) << e.what();
@@ -127,7 +127,7 @@ TYPED_TEST(StackBasics, TopOnEmptyThrowsOutOfRangeNamingTheOperation) {
   // Emptied by pops, it throws again, and it stays usable.
   s.push(value<TypeParam>(0));
   s.pop();
-  EXPECT_THROW(s.top(), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(s.top()), std::out_of_range);
   s.push(value<TypeParam>(3));
   EXPECT_EQ(s.top(), value<TypeParam>(3));
 }
