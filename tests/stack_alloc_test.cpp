@@ -5,6 +5,8 @@
 // left exactly as it was and nothing leaks.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <vector>
@@ -163,6 +165,8 @@ TYPED_TEST(StackAllocation, FailedAllocationInPushLeavesTheStackAsItWas) {
       },
       [](Stack<TypeParam>& s) { s.push(value<TypeParam>(99)); },
       [](Stack<TypeParam>& s) { s.push(s.top()); },
+      [](Stack<TypeParam>& s) { s.emplace(value<TypeParam>(99)); },
+      [](Stack<TypeParam>& s) { s.emplace(s.top()); },
   };
   for (int depth : {1, 5}) {
     for (const auto& push : pushes) {
@@ -175,6 +179,56 @@ TYPED_TEST(StackAllocation, FailedAllocationInPushLeavesTheStackAsItWas) {
   EXPECT_EQ(for_each_allocation_failure<TypeParam>(
                 [] { return Stack<TypeParam>(); }, pushes[1]),
             1);
+}
+
+TYPED_TEST(StackAllocation, FailedAllocationInRangeConstructionLeaksNothing) {
+  const std::vector<TypeParam> values = expected_top_first<TypeParam>(5);
+  const std::function<void(Stack<TypeParam>&)> constructions[] = {
+      [&values](Stack<TypeParam>&) {
+        const Stack<TypeParam> built(values.begin(), values.end());
+      },
+      [&values](Stack<TypeParam>&) {
+        const Stack<TypeParam> listed{values[0], values[1], values[2],
+                                      values[3], values[4]};
+      },
+  };
+  for (const auto& construct : constructions) {
+    EXPECT_EQ(for_each_allocation_failure<TypeParam>(
+                  [] { return Stack<TypeParam>(); }, construct),
+              5);  // one per pushed element
+  }
+}
+
+TYPED_TEST(StackAllocation, TraversalAndComparisonAllocateNothing) {
+  Stack<TypeParam> a = make_stack<TypeParam>(50);
+  const Stack<TypeParam> b = make_stack<TypeParam>(50);
+  const Snapshot before;
+  int visited = 0;
+  for (auto it = a.begin(); it != a.end(); ++it) {
+    ++visited;
+  }
+  for (auto it = b.cbegin(); it != b.cend(); it++) {
+    ++visited;
+  }
+  EXPECT_EQ(visited, 100);
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a != b);
+  EXPECT_EQ(before.new_allocations(), 0);
+  EXPECT_EQ(before.new_releases(), 0);
+}
+
+TYPED_TEST(StackAllocation, ClearReleasesEveryNodeAndLeavesAUsableStack) {
+  Stack<TypeParam> s = make_stack<TypeParam>(1000);
+  const Snapshot before;
+  s.clear();
+  EXPECT_EQ(before.new_releases(), 1000);
+  EXPECT_EQ(s.size(), 0);
+  EXPECT_TRUE(s.empty());
+  s.clear();  // clearing an empty stack releases nothing
+  EXPECT_EQ(before.new_releases(), 1000);
+  s.push(value<TypeParam>(1));
+  EXPECT_EQ(before.new_allocations(), 1);
+  EXPECT_EQ(contents(s), std::vector<TypeParam>{value<TypeParam>(1)});
 }
 
 TYPED_TEST(StackAllocation, FailedAllocationInCopyReleasesThePartialCopy) {
@@ -227,19 +281,12 @@ struct Fragile {
   bool operator==(const Fragile& other) const { return id == other.id; }
 };
 
-}  // namespace
-
-template <>
-Fragile value<Fragile>(int i) {
-  return Fragile(i);
-}
-
-namespace {
-
-template <typename Make, typename Operation>
+// Runs `operation` at every point where copying a Fragile can fail; T is
+// Fragile or holds one.
+template <typename T, typename Make, typename Operation>
 int for_each_copy_failure(Make make, Operation operation) {
   const int live_before = Fragile::live;
-  const int failure_points = for_each_failure_point<CopyFailure, Fragile>(
+  const int failure_points = for_each_failure_point<CopyFailure, T>(
       make, operation, [](int n) { Fragile::copies_until_failure = n; },
       [] { Fragile::copies_until_failure = 0; });
   EXPECT_EQ(Fragile::live, live_before);  // every element destroyed
@@ -248,16 +295,34 @@ int for_each_copy_failure(Make make, Operation operation) {
 
 TEST(StackOfFragile, FailedElementCopyInPushLeavesTheStackAsItWas) {
   const Fragile pushed(99);
-  const int failure_points =
-      for_each_copy_failure([] { return make_stack<Fragile>(3); },
-                            [&pushed](Stack<Fragile>& s) { s.push(pushed); });
+  const int failure_points = for_each_copy_failure<Fragile>(
+      [] { return make_stack<Fragile>(3); },
+      [&pushed](Stack<Fragile>& s) { s.push(pushed); });
   EXPECT_EQ(failure_points, 1);
+}
+
+TEST(StackOfFragile, FailedElementCopyInEmplaceLeavesTheStackAsItWas) {
+  const Fragile pushed(99);
+  const int failure_points = for_each_copy_failure<Fragile>(
+      [] { return make_stack<Fragile>(3); },
+      [&pushed](Stack<Fragile>& s) { s.emplace(pushed); });
+  EXPECT_EQ(failure_points, 1);
+}
+
+TEST(StackOfFragile, FailedElementCopyInRangeConstructionLeaksNothing) {
+  const std::vector<Fragile> values = expected_top_first<Fragile>(4);
+  const int failure_points = for_each_copy_failure<Fragile>(
+      [] { return Stack<Fragile>(); },
+      [&values](Stack<Fragile>&) {
+        const Stack<Fragile> built(values.begin(), values.end());
+      });
+  EXPECT_EQ(failure_points, 4);
 }
 
 TEST(StackOfFragile, FailedElementCopyInCopyReleasesThePartialCopy) {
   constexpr int kElements = 5;
   const Stack<Fragile> source = make_stack<Fragile>(kElements);
-  const int failure_points = for_each_copy_failure(
+  const int failure_points = for_each_copy_failure<Fragile>(
       [] { return Stack<Fragile>(); },
       [&source](Stack<Fragile>&) { Stack<Fragile> copy(source); });
   EXPECT_EQ(failure_points, kElements);
@@ -267,10 +332,93 @@ TEST(StackOfFragile, FailedElementCopyInCopyReleasesThePartialCopy) {
 TEST(StackOfFragile, FailedElementCopyInAssignmentLeavesTheTargetAsItWas) {
   constexpr int kElements = 4;
   const Stack<Fragile> source = make_stack<Fragile>(kElements);
-  const int failure_points = for_each_copy_failure(
+  const int failure_points = for_each_copy_failure<Fragile>(
       [] { return make_stack<Fragile>(2); },
       [&source](Stack<Fragile>& target) { target = source; });
   EXPECT_EQ(failure_points, kElements);
+}
+
+// Over-aligned element types: each node must be aligned for its element on
+// every target, though some runtimes' plain operator new aligns less than
+// the compiler assumes (8 bytes on 32-bit Windows). The element holds a
+// Fragile, so that the failure points of its copy are driven too.
+template <std::size_t Alignment>
+struct alignas(Alignment) Aligned {
+  Fragile element;
+  explicit Aligned(int id) : element(id) {}
+  bool operator==(const Aligned& other) const {
+    return element == other.element;
+  }
+};
+
+using AlignedTypes = ::testing::Types<Aligned<16>, Aligned<32>, Aligned<64>>;
+
+template <typename T>
+bool is_aligned(const T& element) {
+  return reinterpret_cast<std::uintptr_t>(&element) % alignof(T) == 0;
+}
+
+template <typename T>
+class StackOfOverAligned : public ::testing::Test {
+ protected:
+  // Beyond what every plain operator new provides, nodes take the aligned
+  // allocation functions, in pairs with the aligned release.
+  static constexpr long kAlignedForm = alignof(T) > alignof(std::max_align_t)
+                                           ? 1
+                                           : 0;
+};
+TYPED_TEST_SUITE(StackOfOverAligned, AlignedTypes);
+
+TYPED_TEST(StackOfOverAligned, EveryElementIsAlignedAfterEachPushAndInACopy) {
+  constexpr int kElements = 200;
+  {
+    Stack<TypeParam> s;
+    for (int i = 0; i < kElements; ++i) {
+      const Snapshot before;
+      if (i % 2 == 0) {
+        s.push(value<TypeParam>(i));
+      } else {
+        s.emplace(i);
+      }
+      ASSERT_TRUE(is_aligned(s.top())) << "after push " << i;
+      EXPECT_EQ(before.new_allocations(), 1);
+      EXPECT_EQ(before.new_aligned_allocations(), this->kAlignedForm);
+    }
+    const Snapshot before_copy;
+    const Stack<TypeParam> copy(s);
+    EXPECT_EQ(before_copy.new_aligned_allocations(),
+              kElements * this->kAlignedForm);
+    int checked = 0;
+    for (const TypeParam& element : copy) {
+      EXPECT_TRUE(is_aligned(element)) << "element " << checked;
+      ++checked;
+    }
+    EXPECT_EQ(checked, kElements);
+    EXPECT_TRUE(copy == s);
+
+    const Snapshot before_pop;
+    s.pop();
+    EXPECT_EQ(before_pop.new_releases(), 1);
+    EXPECT_EQ(before_pop.new_aligned_releases(), this->kAlignedForm);
+  }
+  EXPECT_EQ(Fragile::live, 0);
+}
+
+TYPED_TEST(StackOfOverAligned, FailuresOnTheAlignedPathLeakNothing) {
+  const TypeParam pushed(99);
+  EXPECT_EQ(for_each_allocation_failure<TypeParam>(
+                [] { return make_stack<TypeParam>(3); },
+                [&pushed](Stack<TypeParam>& s) { s.push(pushed); }),
+            1);
+  EXPECT_EQ(for_each_copy_failure<TypeParam>(
+                [] { return make_stack<TypeParam>(3); },
+                [&pushed](Stack<TypeParam>& s) { s.emplace(pushed); }),
+            1);
+  const Stack<TypeParam> source = make_stack<TypeParam>(4);
+  EXPECT_EQ(for_each_copy_failure<TypeParam>(
+                [] { return make_stack<TypeParam>(2); },
+                [&source](Stack<TypeParam>& target) { target = source; }),
+            4);
 }
 
 }  // namespace

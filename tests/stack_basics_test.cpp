@@ -1,12 +1,15 @@
 // Core behaviour of Stack<T> for every element type in use: the empty stack
 // and pop on it, LIFO order, what top() yields and how long its reference
-// lives, push(top()), large stacks, and top() on an empty stack.
+// lives, push(top()), emplace, clear, large stacks, and top() on an empty
+// stack.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "support/stack_test_util.hpp"
 
@@ -115,10 +118,10 @@ TYPED_TEST(StackBasics, OneElementThenAHundredThousandPushes) {
 TYPED_TEST(StackBasics, TopOnEmptyThrowsOutOfRangeNamingTheOperation) {
   Stack<TypeParam> s;
   const Stack<TypeParam>& view = s;
-  EXPECT_THROW(s.top(), std::out_of_range);
-  EXPECT_THROW(view.top(), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(s.top()), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(view.top()), std::out_of_range);
   try {
-    s.top();
+    static_cast<void>(s.top());
     FAIL() << "top() on an empty stack returned";
   } catch (const std::out_of_range& e) {
     EXPECT_NE(std::string(e.what()).find("top"), std::string::npos) << e.what();
@@ -127,9 +130,59 @@ TYPED_TEST(StackBasics, TopOnEmptyThrowsOutOfRangeNamingTheOperation) {
   // Emptied by pops, it throws again, and it stays usable.
   s.push(value<TypeParam>(0));
   s.pop();
-  EXPECT_THROW(s.top(), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(s.top()), std::out_of_range);
   s.push(value<TypeParam>(3));
   EXPECT_EQ(s.top(), value<TypeParam>(3));
+}
+
+TYPED_TEST(StackBasics, EmplaceBuildsOnTopAndReturnsTheNewElement) {
+  Stack<TypeParam> s = make_stack<TypeParam>(2);
+  TypeParam& placed = s.emplace(value<TypeParam>(7));
+  EXPECT_EQ(&placed, &s.top());
+  EXPECT_EQ(s.size(), 3);
+
+  // From the top element itself: read before the chain changes.
+  TypeParam& again = s.emplace(s.top());
+  EXPECT_NE(&again, &placed);
+  EXPECT_EQ(drain(s),
+            (std::vector<TypeParam>{value<TypeParam>(7), value<TypeParam>(7),
+                                    value<TypeParam>(1), value<TypeParam>(0)}));
+}
+
+TYPED_TEST(StackBasics, ClearEmptiesTheStackAndLeavesItUsable) {
+  for (int n : {0, 1, 1000}) {
+    Stack<TypeParam> s = make_stack<TypeParam>(n);
+    s.clear();
+    EXPECT_EQ(s.size(), 0) << n;
+    EXPECT_TRUE(s.empty()) << n;
+    EXPECT_EQ(s.begin(), s.end()) << n;
+    EXPECT_THROW(static_cast<void>(s.top()), std::out_of_range);
+    s.push(value<TypeParam>(3));
+    EXPECT_EQ(drain(s), std::vector<TypeParam>{value<TypeParam>(3)}) << n;
+  }
+}
+
+// Neither copyable nor movable: only emplace can put one on a stack.
+struct Pinned {
+  Pinned(int n, std::string t) : number(n), text(std::move(t)) {}
+  Pinned(const Pinned&) = delete;
+  Pinned& operator=(const Pinned&) = delete;
+  int number;
+  std::string text;
+};
+static_assert(!std::is_copy_constructible_v<Pinned> &&
+              !std::is_move_constructible_v<Pinned>);
+
+TEST(StackOfPinned, EmplaceConstructsAnImmovableElementInPlace) {
+  Stack<Pinned> s;
+  Pinned& bottom = s.emplace(1, "one");
+  Pinned& top = s.emplace(2, std::string(40, 'x'));
+  EXPECT_EQ(&top, &s.top());
+  EXPECT_EQ(s.top().number, 2);
+  EXPECT_EQ(s.top().text, std::string(40, 'x'));
+  s.pop();
+  EXPECT_EQ(&s.top(), &bottom);  // never moved
+  EXPECT_EQ(s.top().text, "one");
 }
 
 TEST(TextStack, HoldsPointersToOneTextWithoutCopyingIt) {

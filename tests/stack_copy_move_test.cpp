@@ -14,6 +14,9 @@ static_assert(std::is_nothrow_move_constructible_v<Stack<int>>);
 static_assert(std::is_nothrow_move_assignable_v<Stack<int>>);
 static_assert(std::is_nothrow_swappable_v<Stack<int>>);
 static_assert(std::is_nothrow_default_constructible_v<Stack<const char*>>);
+// The global names are the library's own templates, not copies of them.
+static_assert(std::is_same_v<Stack<int>, linked_stack::Stack<int>>);
+static_assert(std::is_same_v<Node<int>, linked_stack::Node<int>>);
 
 template <typename T>
 class StackCopyMove : public ::testing::Test {};

@@ -13,9 +13,12 @@
 using ElementTypes = ::testing::Types<int, const char*>;
 
 // value<T>(i): a value of T for index i; consecutive indices give distinct
-// values (pointers to distinct texts for const char*).
+// values (pointers to distinct texts for const char*). A test's own element
+// type need only be constructible from the index.
 template <typename T>
-T value(int i);
+T value(int i) {
+  return T(i);
+}
 
 template <>
 inline int value<int>(int i) {

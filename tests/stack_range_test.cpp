@@ -1,0 +1,166 @@
+// Stacks as sequences: construction from an initializer list or an iterator
+// range (the last element ends on top), traversal from the top without
+// popping, and equality, for every element type in use.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "support/stack_test_util.hpp"
+
+namespace {
+
+using linked_stack::Stack;
+
+static_assert(std::is_same_v<Stack<int>::value_type, int>);
+static_assert(std::is_same_v<Stack<int>::reference, int&>);
+static_assert(std::is_same_v<Stack<int>::const_reference, const int&>);
+static_assert(std::is_same_v<Stack<int>::size_type, int>);
+static_assert(std::is_same_v<Stack<int>::difference_type, std::ptrdiff_t>);
+static_assert(std::is_same_v<decltype(std::declval<Stack<int>&>().size()),
+                             Stack<int>::size_type>);
+static_assert(std::is_same_v<
+              std::iterator_traits<Stack<int>::iterator>::reference, int&>);
+static_assert(
+    std::is_same_v<std::iterator_traits<Stack<int>::const_iterator>::reference,
+                   const int&>);
+static_assert(std::is_same_v<
+              std::iterator_traits<Stack<int>::iterator>::iterator_category,
+              std::forward_iterator_tag>);
+static_assert(
+    std::is_convertible_v<Stack<int>::iterator, Stack<int>::const_iterator>);
+static_assert(
+    !std::is_convertible_v<Stack<int>::const_iterator, Stack<int>::iterator>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const Stack<int>&>().begin()),
+                   Stack<int>::const_iterator>);
+// Two ints are a count and a value to std::vector, but no range here.
+static_assert(!std::is_constructible_v<Stack<int>, int, int>);
+
+// Reads the stack top first through its const iterators.
+template <typename T>
+std::vector<T> traversed(const Stack<T>& s) {
+  return std::vector<T>(s.begin(), s.end());
+}
+
+template <typename T>
+class StackRange : public ::testing::Test {};
+TYPED_TEST_SUITE(StackRange, ElementTypes);
+
+TYPED_TEST(StackRange, ListAndRangeConstructionPushInOrderLastOnTop) {
+  const TypeParam a = value<TypeParam>(0), b = value<TypeParam>(1),
+                  c = value<TypeParam>(2);
+  const std::vector<TypeParam> pushed{a, b, c};
+  const std::vector<TypeParam> top_first{c, b, a};
+
+  const Stack<TypeParam> listed{a, b, c};
+  EXPECT_EQ(traversed(listed), top_first);
+  EXPECT_EQ(listed.top(), c);
+
+  const Stack<TypeParam> ranged(pushed.begin(), pushed.end());
+  EXPECT_EQ(traversed(ranged), top_first);
+  EXPECT_EQ(ranged.size(), 3);
+
+  const Stack<TypeParam> from_array(pushed.data(), pushed.data() + 3);
+  EXPECT_EQ(traversed(from_array), top_first);
+
+  const Stack<TypeParam> empty_braces{};
+  EXPECT_TRUE(empty_braces.empty());
+  const Stack<TypeParam> empty_range(pushed.begin(), pushed.begin());
+  EXPECT_TRUE(empty_range.empty());
+  const Stack<TypeParam> one{a};
+  EXPECT_EQ(traversed(one), std::vector<TypeParam>{a});
+}
+
+TEST(StackRangeOfInt, ConstructionFromASinglePassInputRange) {
+  std::istringstream in("4 8 15 16 23 42");
+  const Stack<int> s{std::istream_iterator<int>(in),
+                     std::istream_iterator<int>()};
+  EXPECT_EQ(traversed(s), (std::vector<int>{42, 23, 16, 15, 8, 4}));
+}
+
+TYPED_TEST(StackRange, TraversalRunsTopToBottomWithoutChangingTheStack) {
+  Stack<TypeParam> s = make_stack<TypeParam>(6);
+  const std::vector<TypeParam> expected = expected_top_first<TypeParam>(6);
+
+  std::vector<TypeParam> seen;
+  for (TypeParam& element : s) {
+    seen.push_back(element);
+  }
+  EXPECT_EQ(seen, expected);
+
+  std::vector<TypeParam> seen_const(s.cbegin(), s.cend());
+  EXPECT_EQ(seen_const, expected);
+  EXPECT_EQ(std::distance(s.begin(), s.end()), s.size());
+  EXPECT_EQ(&*s.begin(), &s.top());
+  EXPECT_EQ(drain(s), expected);  // nothing was popped or reordered
+}
+
+TYPED_TEST(StackRange, IteratorsAreMultiPassAndWriteThrough) {
+  Stack<TypeParam> s = make_stack<TypeParam>(3);
+  typename Stack<TypeParam>::iterator first = s.begin();
+  typename Stack<TypeParam>::iterator copy = first;
+  EXPECT_EQ(*first++, value<TypeParam>(2));  // postfix yields the old place
+  EXPECT_EQ(*first, value<TypeParam>(1));
+  EXPECT_EQ(*copy, value<TypeParam>(2));  // a copy walks on its own
+  EXPECT_EQ(*++copy, value<TypeParam>(1));
+  EXPECT_TRUE(copy == first);
+
+  *first = value<TypeParam>(7);  // writes the element below the top
+  typename Stack<TypeParam>::const_iterator read = first;  // converts
+  EXPECT_EQ(*read, value<TypeParam>(7));
+  EXPECT_TRUE(read == first);  // mixed comparison
+  EXPECT_FALSE(read != first);
+  ++read;
+  EXPECT_EQ(*read, value<TypeParam>(0));
+  EXPECT_TRUE(++read == s.cend());  // past the bottom
+  s.pop();
+  EXPECT_EQ(s.top(), value<TypeParam>(7));
+
+  // Value-initialised iterators are past the end, as end() is.
+  EXPECT_TRUE(typename Stack<TypeParam>::iterator() == s.end());
+  EXPECT_TRUE(Stack<TypeParam>().begin() == Stack<TypeParam>().end());
+}
+
+TEST(StackRangeOfStrings, ArrowReachesTheElementsMembers) {
+  Stack<std::string> s{"bottom", "top"};
+  s.begin()->append("!");
+  EXPECT_EQ(s.cbegin()->size(), 4u);
+  EXPECT_EQ(s.top(), "top!");
+}
+
+TYPED_TEST(StackRange, EqualityComparesSizesAndElementsFromTheTop) {
+  const Stack<TypeParam> three = make_stack<TypeParam>(3);
+  EXPECT_TRUE(three == make_stack<TypeParam>(3));
+  EXPECT_FALSE(three != make_stack<TypeParam>(3));
+  EXPECT_TRUE(three == three);
+  EXPECT_TRUE(Stack<TypeParam>() == Stack<TypeParam>());
+
+  struct Case {
+    const char* what;
+    Stack<TypeParam> other;
+  };
+  Stack<TypeParam> changed_bottom = make_stack<TypeParam>(3);
+  *std::next(changed_bottom.begin(), 2) = value<TypeParam>(9);
+  const Stack<TypeParam> reversed{value<TypeParam>(2), value<TypeParam>(1),
+                                  value<TypeParam>(0)};
+  Case cases[] = {
+      {"empty", Stack<TypeParam>()},
+      {"shorter", make_stack<TypeParam>(2)},
+      {"longer", make_stack<TypeParam>(4)},
+      {"other bottom", changed_bottom},
+      {"reversed", reversed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(three == c.other);
+    EXPECT_TRUE(three != c.other);
+    EXPECT_FALSE(c.other == three);
+  }
+}
+
+}  // namespace
