@@ -34,6 +34,17 @@
 #define LINKED_STACK_COLD
 #endif
 
+// Inlines a member at every call, also where the compiler would not for speed
+// (an exception's cleanup path): a call that takes the stack's address keeps
+// its fields in memory, stored and reloaded around every allocation.
+#if defined(__GNUC__)
+#define LINKED_STACK_INLINE __attribute__((always_inline)) inline
+#elif defined(_MSC_VER)
+#define LINKED_STACK_INLINE __forceinline
+#else
+#define LINKED_STACK_INLINE inline
+#endif
+
 namespace linked_stack {
 
 // One link of the chain. A node never owns its successor: deleting one node
@@ -123,7 +134,7 @@ class Stack {
 
   // Effects: releases every node still held.
   // Throws: nothing. Complexity: linear in size(), at constant call depth.
-  ~Stack() { clear(); }
+  LINKED_STACK_INLINE ~Stack() { clear(); }
 
   // Effects: replaces the contents with copies of other's, in the same order.
   //   Assigning a stack to itself changes nothing.
@@ -193,7 +204,7 @@ class Stack {
 
   // Effects: releases every element, leaving a usable empty stack.
   // Throws: nothing. Complexity: linear in size(), at constant call depth.
-  void clear() noexcept {  // releasing nodes cannot throw
+  LINKED_STACK_INLINE void clear() noexcept {  // releasing nodes cannot throw
     // A loop, not a recursion: a chain of any length is released without
     // growing the call stack.
     while (head != nullptr) {
@@ -382,5 +393,6 @@ using linked_stack::Stack;
 #endif
 
 #undef LINKED_STACK_COLD
+#undef LINKED_STACK_INLINE
 
 #endif  // LINKED_STACK_HPP
