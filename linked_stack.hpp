@@ -35,8 +35,9 @@
 #endif
 
 // Inlines a member at every call, also where the compiler would not for speed
-// (an exception's cleanup path): a call that takes the stack's address keeps
-// its fields in memory, stored and reloaded around every allocation.
+// (an exception's cleanup path, run-once code such as main): a call that takes
+// the stack's address keeps its fields in memory, stored and reloaded around
+// every allocation.
 #if defined(__GNUC__)
 #define LINKED_STACK_INLINE __attribute__((always_inline)) inline
 #elif defined(_MSC_VER)
@@ -167,7 +168,7 @@ class Stack {
   //   is then left as it was and nothing leaks.
   // Complexity: constant; exactly one allocation.
   template <typename... Args>
-  T& emplace(Args&&... args) {
+  LINKED_STACK_INLINE T& emplace(Args&&... args) {
     if (count == max_size()) {
       throw_full();
     }
@@ -181,18 +182,18 @@ class Stack {
   //   places a second copy of the top element.
   // Throws: as emplace; the stack is then left as it was.
   // Complexity: constant; exactly one allocation.
-  void push(const T& value) { emplace(value); }
+  LINKED_STACK_INLINE void push(const T& value) { emplace(value); }
 
   // Effects: as push(const T&), but moves value into the node.
   // Throws: as emplace; the stack is then left as it was (value may be left
   //   moved-from).
   // Complexity: constant; exactly one allocation.
-  void push(T&& value) { emplace(std::move(value)); }
+  LINKED_STACK_INLINE void push(T&& value) { emplace(std::move(value)); }
 
   // Effects: removes the top element, if there is one; the removed value is
   //   not returned. On an empty stack, does nothing.
   // Throws: nothing. Complexity: constant; one release if not empty.
-  void pop() noexcept {  // ~Node and the element's destructor do not throw
+  LINKED_STACK_INLINE void pop() noexcept {  // ~Node and ~T do not throw
     if (head == nullptr) {
       return;
     }
