@@ -1,5 +1,5 @@
 # What `cmake --install` puts under the prefix: the header, the demo (if
-# built), the CMake package, and a pkg-config file.
+# built), the CMake package, a pkg-config file and the GDB pretty-printers.
 # Everything but the demo is architecture-independent, so it goes under
 # DATADIR.
 include(CMakePackageConfigHelpers)
@@ -45,3 +45,7 @@ configure_file(cmake/linked_stack.pc.in ${PROJECT_BINARY_DIR}/linked_stack.pc
                @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/linked_stack.pc
         DESTINATION ${pkgconfig_dir})
+
+# The debugger view; the README says how to load it.
+install(FILES gdb/linked_stack_printers.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/gdb)

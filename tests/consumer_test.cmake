@@ -15,7 +15,8 @@ set(consumer_build ${WORK_DIR}/build)
 
 function(install_into_prefix)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-  foreach(file include/linked_stack.hpp share/pkgconfig/linked_stack.pc)
+  foreach(file include/linked_stack.hpp share/pkgconfig/linked_stack.pc
+               share/linked_stack/gdb/linked_stack_printers.py)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "${file} was not installed")
     endif()
