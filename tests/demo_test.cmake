@@ -10,8 +10,9 @@
 #             emulator needs to start)
 #   WORK_DIR  scratch directory for this case; left behind for inspection
 #   COMMAND   the demo, behind its emulator if it has one
-# A case this host cannot set up prints "demo_test: skipped: " and a reason.
+# A case this host cannot set up is reported skipped, with the reason.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
 
 set(out_file ${WORK_DIR}/out)
 set(err_file ${WORK_DIR}/err)
@@ -34,9 +35,6 @@ function(demo_command result)
   set(${result} "${command}" PARENT_SCOPE)
 endfunction()
 
-function(skip reason)
-  message("demo_test: skipped: ${reason}")
-endfunction()
 
 # The bytes of a file as two-digit hex numbers, each followed by a blank.
 function(file_bytes path result)
@@ -208,7 +206,6 @@ function(main)
     find_program(host_sh sh)
     if(NOT host_sh)
       skip("no sh on this host to start the demo with standard input closed")
-      return()
     endif()
   endif()
   run_demo("${command}" status)
