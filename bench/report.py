@@ -161,7 +161,7 @@ def counted_depth(build_dir):
 
 
 def compile_times(build_dir):
-    """{probe: (median, first quartile, third quartile) in ms}"""
+    """{probe: (median, min, max) in ms}"""
     result = {}
     for path in sorted(glob.glob(os.path.join(build_dir, "compile.*.json"))):
         probe = os.path.basename(path)[len("compile."):-len(".json")]
@@ -171,14 +171,14 @@ def compile_times(build_dir):
 
 
 def spread(values):
-    """(median, first quartile, third quartile)"""
-    q1, median, q3 = statistics.quantiles(values, n=4, method="inclusive")
-    return median, q1, q3
+    """(median, min, max): on a shared machine the times are often bimodal,
+    so the whole range, not the quartiles, says what is noise."""
+    return statistics.median(values), min(values), max(values)
 
 
 def timed_cases(path):
-    """{(pattern, container, n): (median, q1, q3) ns per element} over the
-    repetitions, and the run's context."""
+    """{(pattern, container, n): (median, min, max) ns per element} over the
+    repetitions, the number of repetitions, and the run's context."""
     data = read_json(path)
     samples = {}
     for b in data["benchmarks"]:
@@ -187,7 +187,9 @@ def timed_cases(path):
         ns = (b["real_time"] * UNIT_NS[b["time_unit"]]
               / b["elements_per_iteration"])
         samples.setdefault(split_case(b["run_name"]), []).append(ns)
-    return {k: spread(v) for k, v in samples.items()}, data["context"]
+    repetitions = max(len(v) for v in samples.values())
+    return ({k: spread(v) for k, v in samples.items()}, repetitions,
+            data["context"])
 
 
 # --- Formatting --------------------------------------------------------------
@@ -204,12 +206,12 @@ def fmt_ns(x):
 
 
 def fmt_spread(s):
-    median, q1, q3 = s
-    return f"{fmt_ns(median)} ({fmt_ns(q1)}–{fmt_ns(q3)})"
+    median, low, high = s
+    return f"{fmt_ns(median)} ({fmt_ns(low)}–{fmt_ns(high)})"
 
 
 def timed_ratio(a, b):
-    """a's median over b's, stated only where the quartile ranges do not
+    """a's median over b's, stated only where the two ranges do not
     overlap; otherwise the two are equal within their spread."""
     if a[1] > b[2] or a[2] < b[1]:
         return f"{a[0] / b[0]:.2f}"
@@ -241,7 +243,7 @@ def intro_section(timed):
         "the ratios and targets are read from. Times carry this shared "
         f"machine's noise; they are taken in the `{timed}` build only and "
         "shown as medians with their spread.", "",
-        "![ns per element against N, medians with quartiles](scaling.svg)",
+        "![ns per element against N, medians with min-max bars](scaling.svg)",
         "",
     ]
 
@@ -264,25 +266,30 @@ def instruction_ratio_section(counts, programs, builds, cases, n):
     for c in subjects(ordered(c for _, c, _ in cases)):
         for p in ordered(p for p, _, _ in cases):
             rows.append([f"{p}, `{c}`"] + [
-                ratio_cell(counts[b][(p, c)][0] / counts[b][(p, floor_of(c))][0])
+                ratio_cell(counts[b][(p, c)][0],
+                           counts[b][(p, floor_of(c))][0], ".2f")
                 for b in builds])
     floor_demo = f"demo_{FLOOR}"
     rows.append([f"the whole demo / `{floor_demo}`"] + [
-        ratio_cell(programs[b][demo_of(programs[b])][0]
-                   / programs[b][floor_demo][0]) for b in builds])
+        ratio_cell(programs[b][demo_of(programs[b])][0],
+                   programs[b][floor_demo][0], ",") for b in builds])
     return ([f"## Instructions: Stack / {FLOOR}", "",
              "Instructions per element (per push and pop pair for the "
              "steady state) of `Stack` over those of the counted chain with "
-             f"the same element type, at N={n:,}, malloc and free included; "
-             "the last row is the whole demo process over the same run on "
-             f"the counted chain. Target: at most {TARGET}; a bold figure "
-             "misses it (the reasons are under *Where the extra instructions "
-             "go* below).", ""]
+             f"the same element type, at N={n:,}, malloc and free included, "
+             "and in brackets the difference per element; the last row is "
+             "the whole demo process over the same run on the counted chain, "
+             "with the difference in instructions. Target: at most "
+             f"{TARGET}; a bold figure misses it. Where each difference comes "
+             "from, with the disassembly: [instructions.md](instructions.md).",
+             ""]
             + table(["case"] + [f"`{b}`" for b in builds], rows))
 
 
-def ratio_cell(r):
-    return f"{r:.3f}" if r <= TARGET else f"**{r:.3f}**"
+def ratio_cell(subject, floor, difference_format):
+    r = subject / floor
+    text = f"{r:.3f} ({subject - floor:+{difference_format}})"
+    return text if r <= TARGET else f"**{text}**"
 
 
 def instruction_detail_section(counts, builds, cases, n):
@@ -350,19 +357,23 @@ def compile_time_section(compiles, builds):
              "`linked_stack` includes only linked_stack.hpp and uses "
              "`Stack<int>`; `forward_list` and `stack` include only that "
              "standard header and use it the same way. Each build's own "
-             "compile command, run by hyperfine: median (quartiles) of 20 "
+             "compile command, run by hyperfine: median (min–max) of 20 "
              "runs after 3 warm-ups.", ""]
             + table(["translation unit"] + [f"`{b}`" for b in builds], rows))
 
 
-def times_section(ns, cases, timed):
+def times_section(ns, repetitions, cases, timed):
+    widest = max(high / low for _, low, high in ns.values())
     lines = [f"## Times (`{timed}`)", "",
              "Nanoseconds per element (per push and pop pair for the steady "
-             "state): median and, in brackets, the quartiles over 10 "
-             "repetitions in random interleaving, pinned to one CPU. A ratio "
-             "of medians is given only where the two quartile ranges do not "
-             "overlap; otherwise the row says the two are equal within their "
-             "spread.", ""]
+             "state): median and, in brackets, the fastest and the slowest "
+             f"of {repetitions} repetitions in random interleaving, pinned to "
+             "one CPU. A ratio of medians is given only where the two ranges "
+             "do not overlap; otherwise the row says the two are equal within "
+             "their spread. On this shared machine the slowest repetition of "
+             f"a case took up to {widest:.1f} times its fastest, so the "
+             "instruction counts above, not these times, are what tells the "
+             "node-based containers apart.", ""]
     containers = ordered(c for _, c, _ in cases)
     sizes = ordered(n for _, _, n in cases)
     header = ["container"] + [f"N={n:,}" for n in sizes]
@@ -381,17 +392,16 @@ def times_section(ns, cases, timed):
 
 
 def targets_section(counts, programs, builds, cases):
+    stacks = subjects(ordered(c for _, c, _ in cases))
     rows = []
     for b in builds:
-        worst = max((counts[b][(p, c)][0] / counts[b][(p, floor_of(c))][0],
-                     f"{p}, {c}") for (p, c) in counts[b]
-                    if c in subjects(ordered(c for _, c, _ in cases)))
-        demo_ratio = (programs[b][demo_of(programs[b])][0]
-                      / programs[b][f"demo_{FLOOR}"][0])
-        rows.append([f"`{b}`", f"{worst[0]:.3f} ({worst[1]})",
-                     f"{demo_ratio:.3f}",
-                     "yes" if max(worst[0], demo_ratio) <= TARGET
-                     else "**no**"])
+        worst, case = max(
+            (counts[b][(p, c)][0] / counts[b][(p, floor_of(c))][0],
+             f"{p}, {c}") for (p, c) in counts[b] if c in stacks)
+        demo = (programs[b][demo_of(programs[b])][0]
+                / programs[b][f"demo_{FLOOR}"][0])
+        met = "yes" if max(worst, demo) <= TARGET else "**no**"
+        rows.append([f"`{b}`", f"{worst:.3f} ({case})", f"{demo:.3f}", met])
     return ([f"## Target: Stack at most {TARGET} times {FLOOR} in "
              "instructions", ""]
             + table(["build", "worst case", "whole demo", "met"], rows,
@@ -423,6 +433,9 @@ def machine_section(context):
         ("system", f"{debian}Linux {platform.release()}, glibc malloc"),
         ("load average at the start", " ".join(
             f"{x:.2f}" for x in context.get("load_avg", []))),
+        ("Google Benchmark library", f"Debian's package, built as "
+         f"{context.get('library_build_type', 'unknown')} (the timed loop "
+         "itself is inline in the benchmark)"),
     ]
     return ["## Machine", ""] + table(["", ""], rows, ["---", "---"])
 
@@ -430,20 +443,25 @@ def machine_section(context):
 # --- The chart ---------------------------------------------------------------
 
 def write_chart(ns, cases, docs):
-    """scaling.dat (a block per pattern: N, then median, q1, q3 of each
+    """scaling.dat (a block per pattern: N, then median, min, max of each
     container) and the gnuplot script that draws scaling.svg from it."""
     patterns = ordered(p for p, _, _ in cases)
     containers = ordered(c for _, c, _ in cases)
     sizes = ordered(n for _, _, n in cases)
     with open(os.path.join(docs, "scaling.dat"), "w") as f:
         for p in patterns:
-            f.write(f"# {p}: N, then median, q1, q3 of ns per element for "
+            f.write(f"# {p}: N, then median, min, max of ns per element for "
                     + ", ".join(containers) + "\n")
             for n in sizes:
                 f.write(f"{n} " + " ".join(
                     " ".join(f"{x:.4f}" for x in ns[(p, c, n)])
                     for c in containers) + "\n")
             f.write("\n\n")
+    with open(os.path.join(docs, "scaling.gp"), "w") as f:
+        f.write(chart_script(patterns, containers))
+
+
+def chart_script(patterns, containers):
     plots = []
     for i, p in enumerate(patterns):
         series = ", ".join(
@@ -451,26 +469,24 @@ def write_chart(ns, cases, docs):
             f"{3 * j + 4} with yerrorlines title '{c}'"
             for j, c in enumerate(containers))
         plots.append(f"set title '{PATTERN_TITLES.get(p, p)}'\nplot {series}")
-    script = "\n".join([
+    return "\n".join([
         "# Drawn by bench/run from scaling.dat: ns per element against N,",
-        "# medians with bars from the first to the third quartile.",
-        "set terminal svg size 1500,520 dynamic font 'sans,11' noenhanced",
+        "# medians with bars from the fastest to the slowest repetition.",
+        "set terminal svg size 1500,640 dynamic font 'sans,11' noenhanced",
         "set output 'scaling.svg'",
         "set logscale x 10",
         "set format x '10^%T'",
         "set xlabel 'N (elements)'",
         "set ylabel 'ns per element'",
         "set yrange [0:*]",
-        "set key right center",
+        "set key below maxcols 3 font ',9'",
         "set xrange [500:2e7]",
         "set grid",
-        "set multiplot layout 1,3",
+        f"set multiplot layout 1,{len(patterns)}",
         *plots,
         "unset multiplot",
         "",
     ])
-    with open(os.path.join(docs, "scaling.gp"), "w") as f:
-        f.write(script)
 
 
 # --- Main --------------------------------------------------------------------
@@ -483,7 +499,8 @@ def main(results, docs, timed, builds):
     programs = {b: program_figures(d) for b, d in dirs.items()}
     compiles = {b: compile_times(d) for b, d in dirs.items()}
     contexts = {b: build_context(d) for b, d in dirs.items()}
-    ns, context = timed_cases(os.path.join(dirs[timed], "times.json"))
+    ns, repetitions, context = timed_cases(
+        os.path.join(dirs[timed], "times.json"))
     # Extra flags to bench/run may have left some cases untimed.
     timed_cases_listed = [k for k in cases if k in ns]
 
@@ -496,7 +513,7 @@ def main(results, docs, timed, builds):
     lines += code_size_section(programs, builds)
     lines += heap_section(programs, builds)
     lines += compile_time_section(compiles, builds)
-    lines += times_section(ns, timed_cases_listed, timed)
+    lines += times_section(ns, repetitions, timed_cases_listed, timed)
     lines += builds_section(contexts)
     lines += machine_section(context)
     with open(os.path.join(docs, "benchmarks.md"), "w") as f:
