@@ -1,38 +1,84 @@
-# Installs the project from its build tree into a scratch prefix, then
-# configures, builds and runs tests/consumer against that installed copy only.
+# Builds and runs tests/consumer, another project, against this one the way a
+# user would take it in:
+#   MODE=find_package  installs the project from its build tree into a scratch
+#                      prefix and finds that installed copy only;
+#   MODE=subproject    adds the source tree with FetchContent, and checks that
+#                      this brings no demo, tests or benchmarks, and installs
+#                      nothing.
 #
-# Expects: BUILD_DIR, SOURCE_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, and
-# optionally TOOLCHAIN_FILE and EMULATOR (a ;-list) for a cross build.
-
-function(run)
-  execute_process(COMMAND ${ARGV} RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGV " " command)
-    message(FATAL_ERROR "failed (${status}): ${command}")
-  endif()
-endfunction()
+# Expects: MODE, BUILD_DIR, SOURCE_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, and
+# optionally CONFIG (the build's configuration), PLATFORM (a Visual Studio
+# generator's -A), and TOOLCHAIN_FILE and EMULATOR (a ;-list) for a cross
+# build.
+include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
 
 set(prefix ${WORK_DIR}/prefix)
 set(consumer_build ${WORK_DIR}/build)
+set(config_args)
+if(CONFIG)
+  set(config_args --config ${CONFIG})
+endif()
+
+function(install_into_prefix)
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+      ${config_args})
+  foreach(file include/linked_stack.hpp share/pkgconfig/linked_stack.pc
+               share/linked_stack/gdb/linked_stack_printers.py)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "${file} was not installed")
+    endif()
+  endforeach()
+endfunction()
+
+function(configure_consumer)
+  set(args -S ${SOURCE_DIR}/tests/consumer -B ${consumer_build} -G ${GENERATOR}
+           ${ARGV})
+  if(PLATFORM)
+    list(APPEND args -A ${PLATFORM})
+  endif()
+  if(TOOLCHAIN_FILE)
+    list(APPEND args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  else()
+    list(APPEND args -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+  endif()
+  run(${CMAKE_COMMAND} ${args})
+endfunction()
+
+function(build_and_run_consumer)
+  run(${CMAKE_COMMAND} --build ${consumer_build} ${config_args})
+  # A multi-configuration generator puts it in a directory of the
+  # configuration.
+  file(GLOB exe ${consumer_build}/consumer ${consumer_build}/consumer.exe
+       ${consumer_build}/${CONFIG}/consumer
+       ${consumer_build}/${CONFIG}/consumer.exe)
+  run(${EMULATOR} ${exe})
+endfunction()
+
+function(expect_nothing_installed)
+  set(scratch ${WORK_DIR}/consumer_prefix)
+  run(${CMAKE_COMMAND} --install ${consumer_build} --prefix ${scratch}
+      ${config_args})
+  file(GLOB_RECURSE installed ${scratch}/*)
+  if(installed)
+    message(FATAL_ERROR "the subproject installed: ${installed}")
+  endif()
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-if(NOT EXISTS ${prefix}/include/linked_stack.hpp)
-  message(FATAL_ERROR "the header was not installed")
-endif()
-
-set(configure_args -S ${SOURCE_DIR}/tests/consumer -B ${consumer_build}
-    -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
-if(TOOLCHAIN_FILE)
-  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}
-       -DCMAKE_FIND_ROOT_PATH=${prefix})
+if(MODE STREQUAL "find_package")
+  install_into_prefix()
+  set(find_root)
+  if(TOOLCHAIN_FILE)
+    set(find_root -DCMAKE_FIND_ROOT_PATH=${prefix})
+  endif()
+  configure_consumer(-DCMAKE_PREFIX_PATH=${prefix} ${find_root}
+                     -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+  build_and_run_consumer()
+elseif(MODE STREQUAL "subproject")
+  configure_consumer(-DLINKED_STACK_SOURCE_DIR=${SOURCE_DIR})
+  build_and_run_consumer()
+  expect_nothing_installed()
 else()
-  list(APPEND configure_args -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+  message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()
-run(${CMAKE_COMMAND} ${configure_args})
-run(${CMAKE_COMMAND} --build ${consumer_build})
-
-file(GLOB consumer_exe ${consumer_build}/consumer ${consumer_build}/consumer.exe)
-run(${EMULATOR} ${consumer_exe})
-message(STATUS "consumer built and ran against ${prefix}")
+message(STATUS "consumer (${MODE}) built and ran")

@@ -2,46 +2,33 @@
 // release walk must run at constant call depth, where a recursive one would
 // overflow long before the end.
 #include <gtest/gtest.h>
-#include <pthread.h>
+
+#include <cstddef>
 
 #include "linked_stack.hpp"
+#include "support/thread_with_stack.hpp"
 
 namespace {
 
 constexpr int kNodes = 3000000;
 constexpr std::size_t kThreadStack = 128 * 1024;
 
-struct Job {
+TEST(StackDestruction, ReleasesThreeMillionNodesOnA128KiBThreadStack) {
   int size_before_destruction = -1;
   bool destroyed = false;
-};
+  ASSERT_TRUE(thread_with_stack::run(kThreadStack, [&] {
+    {
+      Stack<int> s;
+      for (int i = 0; i < kNodes; ++i) {
+        s.push(i);
+      }
+      size_before_destruction = s.size();
+    }  // ~Stack releases all kNodes nodes here, on the small stack
+    destroyed = true;
+  }));
 
-void* build_and_destroy(void* arg) {
-  Job& job = *static_cast<Job*>(arg);
-  {
-    Stack<int> s;
-    for (int i = 0; i < kNodes; ++i) {
-      s.push(i);
-    }
-    job.size_before_destruction = s.size();
-  }  // ~Stack releases all kNodes nodes here, on the small stack
-  job.destroyed = true;
-  return nullptr;
-}
-
-TEST(StackDestruction, ReleasesThreeMillionNodesOnA128KiBThreadStack) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kThreadStack), 0);
-
-  Job job;
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attr, build_and_destroy, &job), 0);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
-  pthread_attr_destroy(&attr);
-
-  EXPECT_EQ(job.size_before_destruction, kNodes);
-  EXPECT_TRUE(job.destroyed);
+  EXPECT_EQ(size_before_destruction, kNodes);
+  EXPECT_TRUE(destroyed);
 }
 
 }  // namespace

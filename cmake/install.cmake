@@ -1,0 +1,51 @@
+# What `cmake --install` puts under the prefix: the header, the demo (if
+# built), the CMake package, a pkg-config file and the GDB pretty-printers.
+# Everything but the demo is architecture-independent, so it goes under
+# DATADIR.
+include(CMakePackageConfigHelpers)
+
+# The include directory is also recorded plainly, for consumers whose CMake
+# predates file sets (3.23) and so ignores the exported one.
+install(TARGETS linked_stack EXPORT linked_stack_targets FILE_SET HEADERS
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(LINKED_STACK_BUILD_DEMO)
+  install(TARGETS linked_stack_demo
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The CMake package, for find_package.
+set(config_dir ${CMAKE_INSTALL_DATADIR}/cmake/linked_stack)
+install(EXPORT linked_stack_targets NAMESPACE linked_stack::
+        DESTINATION ${config_dir})
+configure_package_config_file(
+  cmake/linked_stackConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/linked_stackConfig.cmake
+  INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/linked_stackConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_BINARY_DIR}/linked_stackConfig.cmake
+              ${PROJECT_BINARY_DIR}/linked_stackConfigVersion.cmake
+        DESTINATION ${config_dir})
+
+# pkg-config. The file finds the prefix from its own directory (pkg-config's
+# ${pcfiledir}), so a copy installed or moved anywhere still works; only an
+# absolute DATADIR pins it to the configured prefix.
+set(pkgconfig_dir ${CMAKE_INSTALL_DATADIR}/pkgconfig)
+if(IS_ABSOLUTE ${pkgconfig_dir})
+  set(pc_prefix ${CMAKE_INSTALL_PREFIX})
+else()
+  set(pc_prefix /)
+  cmake_path(RELATIVE_PATH pc_prefix BASE_DIRECTORY /${pkgconfig_dir})
+  set(pc_prefix "\${pcfiledir}/${pc_prefix}")
+endif()
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_INCLUDEDIR BASE_DIRECTORY "\${prefix}"
+           OUTPUT_VARIABLE pc_includedir)
+configure_file(cmake/linked_stack.pc.in ${PROJECT_BINARY_DIR}/linked_stack.pc
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/linked_stack.pc
+        DESTINATION ${pkgconfig_dir})
+
+# The debugger view; the README says how to load it.
+install(FILES gdb/linked_stack_printers.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/gdb)

@@ -1,0 +1,27 @@
+# Commands for the debugger-view test, run after the printers are sourced.
+# Every print writes one "$N = ..." line, checked against printers_expected.txt.
+set debuginfod enabled off
+# Pointers print without their addresses, which differ between builds.
+set print address off
+break inspect
+run
+up
+
+print ints
+print texts
+print none
+print top
+print second
+print text_top
+print past
+
+# Damaged stacks: the walk stops at the count, at a cycle and at a node it
+# cannot read.
+set var ints.count = 2
+print ints
+set var ints.count = 2147483647
+set var ints.head->next->next->next = ints.head
+print ints
+set var none.count = 2
+set var none.head = (linked_stack::Node<int> *) 8
+print none
