@@ -1,8 +1,8 @@
 // A differential fuzzer for Stack<T>, a libFuzzer target. Each input is read
 // as a sequence of operations on three stacks of each of three element types
 // (int; std::string, some long enough to own a heap block; Brittle, whose
-// copy can be made to fail), every stack mirrored on a model: a std::vector of
-// value indices, its back the top.
+// copy can be made to fail and whose nodes are over-aligned), every stack
+// mirrored on a model: a std::vector of value indices, its back the top.
 //
 // After every operation each stack must match its model (size, emptiness,
 // elements from the top down) and the heap must hold exactly the blocks the
@@ -53,8 +53,10 @@ void require(bool holds, const char* what) {
 struct CopyFailure {};
 
 // An element whose copy can be made to fail, and which counts its live
-// instances, so that an element leaked or destroyed twice shows.
-struct Brittle {
+// instances, so that an element leaked or destroyed twice shows. Over-aligned,
+// so that its nodes take the stack's aligned allocation path; the others'
+// take the plain one.
+struct alignas(2 * alignof(std::max_align_t)) Brittle {
   static inline int copies_until_failure = 0;  // 0: copies never fail
   static inline long live = 0;
 
