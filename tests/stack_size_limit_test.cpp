@@ -44,7 +44,7 @@ TEST(StackSizeLimit, PushAtMaxSizeThrowsLengthErrorAndChangesNothing) {
   // Refused before allocating: no node is asked for (the exception's own
   // message is a larger allocation, not a node).
   const int lvalue = -1;
-  const long reuses = counter.reuses;
+  const long long reuses = counter.reuses;
   {
     const ReusedNode reuse;
     EXPECT_THROW(s.push(lvalue), std::length_error);

@@ -1,33 +1,20 @@
-// Built and run only for the 32-bit Windows target: the data model the
-// program assumes there (4-byte pointers, 32-bit int) and that the demo is a
-// 32-bit x86 console executable that needs no runtime DLLs beside it, read
-// from its PE headers.
+// Built and run only for the 32-bit Windows target: that the demo is a 32-bit
+// x86 console executable that needs no runtime DLLs beside it, read from its
+// PE headers. The target's data model is data_model_test.cpp's.
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "linked_stack.hpp"
-
 #ifndef DEMO_EXECUTABLE
 #error "DEMO_EXECUTABLE must name the demo's .exe"
 #endif
 
 namespace {
-
-TEST(TargetDataModel, PointersAreFourBytesAndIntIs32Bits) {
-  EXPECT_EQ(sizeof(void*), 4u);
-  EXPECT_EQ(sizeof(const char*), 4u);
-  EXPECT_EQ(sizeof(int) * CHAR_BIT, 32u);
-  EXPECT_EQ(INT_MAX, 2147483647);
-  // Two 4-byte fields, no padding: the node the demo allocates 200,006 times.
-  EXPECT_EQ(sizeof(Node<int>), 8u);
-  EXPECT_EQ(sizeof(Node<const char*>), 8u);
-}
 
 std::uint32_t read_le(const std::vector<unsigned char>& bytes,
                       std::size_t offset, int width) {

@@ -14,16 +14,18 @@
 
 namespace count_new {
 
+// The counts are long long: a test may make 2^31 allocations, more than a
+// 32-bit long holds.
 struct Counter {
-  long allocations = 0;  // successful calls of operator new, any form
-  long releases = 0;     // calls of operator delete on a non-null pointer
-  long aligned_allocations = 0;  // of those, the aligned forms'
-  long aligned_releases = 0;
+  long long allocations = 0;  // successful calls of operator new, any form
+  long long releases = 0;     // calls of operator delete on a non-null pointer
+  long long aligned_allocations = 0;  // of those, the aligned forms'
+  long long aligned_releases = 0;
   std::size_t bytes = 0;    // total size requested by the allocations
   long fail_countdown = 0;  // 0: never fail; k: the kth call from now fails
   void* reused_block = nullptr;  // non-null: what plain new returns
   std::size_t reused_size = 0;   // for requests of up to this size
-  long reuses = 0;               // times it was handed out
+  long long reuses = 0;          // times it was handed out
 
   // Makes the nth allocation from now throw std::bad_alloc (n >= 1).
   void fail_nth(long n) { fail_countdown = n; }
@@ -44,20 +46,24 @@ inline Counter counter;
 
 // Counts taken at construction, to compare with what happened since.
 struct Snapshot {
-  long allocations = counter.allocations;
-  long releases = counter.releases;
+  long long allocations = counter.allocations;
+  long long releases = counter.releases;
   std::size_t bytes = counter.bytes;
-  long aligned_allocations = counter.aligned_allocations;
-  long aligned_releases = counter.aligned_releases;
+  long long aligned_allocations = counter.aligned_allocations;
+  long long aligned_releases = counter.aligned_releases;
 
-  long new_allocations() const { return counter.allocations - allocations; }
-  long new_releases() const { return counter.releases - releases; }
+  long long new_allocations() const {
+    return counter.allocations - allocations;
+  }
+  long long new_releases() const { return counter.releases - releases; }
   std::size_t new_bytes() const { return counter.bytes - bytes; }
-  long new_outstanding() const { return new_allocations() - new_releases(); }
-  long new_aligned_allocations() const {
+  long long new_outstanding() const {
+    return new_allocations() - new_releases();
+  }
+  long long new_aligned_allocations() const {
     return counter.aligned_allocations - aligned_allocations;
   }
-  long new_aligned_releases() const {
+  long long new_aligned_releases() const {
     return counter.aligned_releases - aligned_releases;
   }
 };
@@ -142,6 +148,37 @@ COUNT_NEW_NOINLINE void operator delete(void* p, std::align_val_t) noexcept {
 
 COUNT_NEW_NOINLINE void operator delete(void* p, std::size_t,
                                         std::align_val_t al) noexcept {
+  operator delete(p, al);
+}
+
+// The nothrow forms forward to the ones above. The library's own would too,
+// but AddressSanitizer supplies its own that do not: a block they returned
+// would then reach the operator delete above (libFuzzer allocates so).
+COUNT_NEW_NOINLINE void* operator new(std::size_t size,
+                                      const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+COUNT_NEW_NOINLINE void operator delete(void* p,
+                                        const std::nothrow_t&) noexcept {
+  operator delete(p);
+}
+
+COUNT_NEW_NOINLINE void* operator new(std::size_t size, std::align_val_t al,
+                                      const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size, al);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+COUNT_NEW_NOINLINE void operator delete(void* p, std::align_val_t al,
+                                        const std::nothrow_t&) noexcept {
   operator delete(p, al);
 }
 
