@@ -48,6 +48,16 @@
 
 namespace linked_stack {
 
+namespace detail {
+// The throw paths, shared by every element type: one copy in a program.
+[[noreturn]] LINKED_STACK_COLD inline void throw_empty() {
+  throw std::out_of_range("Stack::top: stack is empty");
+}
+[[noreturn]] LINKED_STACK_COLD inline void throw_full() {
+  throw std::length_error("Stack::push: stack holds max_size() elements");
+}
+}  // namespace detail
+
 // One link of the chain. A node never owns its successor: deleting one node
 // never releases the rest of a chain.
 template <typename T>
@@ -170,7 +180,7 @@ class Stack {
   template <typename... Args>
   LINKED_STACK_INLINE T& emplace(Args&&... args) {
     if (count == max_size()) {
-      throw_full();
+      detail::throw_full();
     }
     temp = make_node(std::in_place, head, std::forward<Args>(args)...);
     head = temp;
@@ -225,7 +235,7 @@ class Stack {
   }
   [[nodiscard]] const T& top() const {
     if (head == nullptr) {
-      throw_empty();
+      detail::throw_empty();
     }
     return head->data;
   }
@@ -301,13 +311,6 @@ class Stack {
     } else {
       delete node;
     }
-  }
-
-  [[noreturn]] LINKED_STACK_COLD static void throw_empty() {
-    throw std::out_of_range("Stack::top: stack is empty");
-  }
-  [[noreturn]] LINKED_STACK_COLD static void throw_full() {
-    throw std::length_error("Stack::push: stack holds max_size() elements");
   }
 
   // Invariant between operations: count equals the number of nodes reachable
