@@ -15,6 +15,17 @@
 #ifndef LINKED_STACK_HPP
 #define LINKED_STACK_HPP
 
+// MSVC keeps __cplusplus at 199711L unless /Zc:__cplusplus is given; its
+// _MSVC_LANG says which standard /std: chose.
+#if !(__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
+#error "linked_stack.hpp needs C++17 or later (-std=c++17, /std:c++17)"
+#else
+
+// The library's version; CMake's project() reads it from these lines.
+#define LINKED_STACK_VERSION_MAJOR 1
+#define LINKED_STACK_VERSION_MINOR 0
+#define LINKED_STACK_VERSION_PATCH 0
+
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
@@ -49,6 +60,21 @@
 namespace linked_stack {
 
 namespace detail {
+// The alignment the platform's plain operator new guarantees, from the target
+// alone, so that every translation unit picks the same allocation path
+// whatever it included first. alignof(std::max_align_t) cannot serve: 32-bit
+// mingw-w64 defines it as 8 or 16 depending on which header came first. Nor
+// can the compiler's __STDCPP_DEFAULT_NEW_ALIGNMENT__ on 32-bit Windows, where
+// g++ says 16 and clang 8 while the C runtime's malloc aligns to 8.
+#if defined(_WIN32) && !defined(_WIN64)
+inline constexpr std::size_t plain_new_alignment = 8;
+#elif defined(__STDCPP_DEFAULT_NEW_ALIGNMENT__)
+inline constexpr std::size_t plain_new_alignment =
+    __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+#else
+inline constexpr std::size_t plain_new_alignment = alignof(std::max_align_t);
+#endif
+
 // The throw paths, shared by every element type: one copy in a program.
 [[noreturn]] LINKED_STACK_COLD inline void throw_empty() {
   throw std::out_of_range("Stack::top: stack is empty");
@@ -280,13 +306,13 @@ class Stack {
   friend void swap(Stack& a, Stack& b) noexcept { a.swap(b); }  // as member
 
  private:
-  // Nodes of an over-aligned element type are allocated with the aligned
-  // allocation functions, always: some runtimes' plain operator new aligns
-  // less than the compiler assumes for new-expressions (32-bit mingw-w64's
-  // aligns to 8 where the compiler assumes 16). Other nodes take the plain
-  // new-expression.
-  static constexpr bool kOverAligned = alignof(Node<T>) >
-                                       alignof(std::max_align_t);
+  // Nodes aligned beyond what plain operator new guarantees are allocated
+  // with the aligned allocation functions, always: some runtimes' plain
+  // operator new aligns less than the compiler assumes for new-expressions
+  // (32-bit mingw-w64's aligns to 8 where g++ assumes 16). Other nodes take
+  // the plain new-expression.
+  static constexpr bool kOverAligned =
+      alignof(Node<T>) > detail::plain_new_alignment;
   static constexpr std::align_val_t kNodeAlignment{alignof(Node<T>)};
 
   template <typename... Args>
@@ -399,4 +425,5 @@ using linked_stack::Stack;
 #undef LINKED_STACK_COLD
 #undef LINKED_STACK_INLINE
 
+#endif  // C++17 or later
 #endif  // LINKED_STACK_HPP

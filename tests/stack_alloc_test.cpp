@@ -363,9 +363,8 @@ class StackOfOverAligned : public ::testing::Test {
  protected:
   // Beyond what every plain operator new provides, nodes take the aligned
   // allocation functions, in pairs with the aligned release.
-  static constexpr long kAlignedForm = alignof(T) > alignof(std::max_align_t)
-                                           ? 1
-                                           : 0;
+  static constexpr long kAlignedForm =
+      alignof(T) > linked_stack::detail::plain_new_alignment ? 1 : 0;
 };
 TYPED_TEST_SUITE(StackOfOverAligned, AlignedTypes);
 
