@@ -6,10 +6,25 @@
 #include <deque>
 #include <forward_list>
 #include <iterator>
+#include <memory_resource>
 #include <stack>
 #include <vector>
 
+#include "free_list_allocator.hpp"
 #include "linked_stack.hpp"
+#include "linked_stack_pmr.hpp"
+
+// The demo's run is also measured on each of these peers: bench/CMakeLists.txt
+// reads this list, one entry a line, and builds demo_<name> with <template> in
+// place of Stack.
+#define LINKED_STACK_DEMO_PEERS(X)        \
+  X(counted_temp_chain, CountedTempChain) \
+  X(counted_chain, CountedChain)          \
+  X(bare_chain, BareChain)                \
+  X(forward_list, ForwardListStack)       \
+  X(deque_stack, DequeStack)              \
+  X(vector_stack, VectorStack)            \
+  X(free_list, FreeListStack)
 
 // The least one allocation per push can cost: a head pointer and nodes, no
 // count, no checks. size() walks the chain, as for std::forward_list.
@@ -50,8 +65,9 @@ class BareChain {
   Link* head_ = nullptr;
 };
 
-// The fair floor for Stack<T>: the bare chain plus the element count that a
-// constant-time size() needs. Still no checks and no scratch field.
+// The bare chain plus the element count that a constant-time size() needs.
+// Still no checks and no scratch field: beside CountedTempChain, it shows what
+// Stack's temp field costs.
 template <typename T>
 class CountedChain : public BareChain<T> {
  public:
@@ -71,11 +87,57 @@ class CountedChain : public BareChain<T> {
   int count_ = 0;
 };
 
-// std::forward_list used as a stack: the same node-per-element pattern. It
-// keeps no count, as a user of it would not.
+// The fair floor for Stack<T>: the fields Stack keeps (a head pointer, a
+// scratch pointer and a count), each used as Stack uses it: the new node and
+// the node below the one released pass through temp. No checks.
 template <typename T>
+class CountedTempChain {
+ public:
+  CountedTempChain() = default;
+  CountedTempChain(const CountedTempChain&) = delete;
+  CountedTempChain& operator=(const CountedTempChain&) = delete;
+  ~CountedTempChain() {
+    while (head_ != nullptr) {
+      temp_ = head_->next;
+      delete head_;
+      head_ = temp_;
+    }
+  }
+  void push(const T& v) {
+    temp_ = new Link{v, head_};
+    head_ = temp_;
+    ++count_;
+  }
+  void pop() {
+    if (head_ != nullptr) {
+      temp_ = head_->next;
+      delete head_;
+      head_ = temp_;
+      --count_;
+    }
+  }
+  const T& top() const { return head_->data; }
+  int size() const { return count_; }
+
+ private:
+  struct Link {
+    T data;
+    Link* next;
+  };
+  Link* head_ = nullptr;
+  Link* temp_ = nullptr;
+  int count_ = 0;
+};
+
+// std::forward_list (or List, another of its instances) used as a stack: the
+// same node-per-element pattern. It keeps no count, as a user of it would not.
+template <typename T, typename List = std::forward_list<T>>
 class ForwardListStack {
  public:
+  using value_type = T;
+  ForwardListStack() = default;
+  explicit ForwardListStack(const typename List::allocator_type& a)
+      : list_(a) {}
   void push(const T& v) { list_.push_front(v); }
   void pop() {
     if (!list_.empty()) {
@@ -88,7 +150,7 @@ class ForwardListStack {
   }
 
  private:
-  std::forward_list<T> list_;
+  List list_;
 };
 
 // std::stack over a given sequence: what a user would pick when the number
@@ -113,5 +175,32 @@ template <typename T>
 using DequeStack = StdStack<T, std::deque<T>>;
 template <typename T>
 using VectorStack = StdStack<T, std::vector<T>>;
+
+// Stack<T> over the example free-list allocator.
+template <typename T>
+using FreeListStack = linked_stack::Stack<T, FreeListAllocator<T>>;
+
+// A container C over its own memory resource of type Resource, made with it
+// and released after it.
+template <typename C, typename Resource>
+class OverResource {
+ public:
+  using value_type = typename C::value_type;
+  OverResource() : c_(std::pmr::polymorphic_allocator<value_type>(&memory_)) {}
+  void push(const value_type& v) { c_.push(v); }
+  void pop() { c_.pop(); }
+  const value_type& top() const { return c_.top(); }
+  int size() const { return static_cast<int>(c_.size()); }
+
+ private:
+  Resource memory_;
+  C c_;
+};
+
+template <typename T, typename Resource>
+using PmrStack = OverResource<linked_stack::pmr::Stack<T>, Resource>;
+template <typename T, typename Resource>
+using PmrForwardListStack =
+    OverResource<ForwardListStack<T, std::pmr::forward_list<T>>, Resource>;
 
 #endif  // LINKED_STACK_BENCH_PEERS_HPP

@@ -5,10 +5,18 @@
 //
 // Each pattern's function has the name of its cases' first part: bench/run
 // counts the instructions executed inside it by that name.
+//
+// The roster below is the one list of containers: --roster prints it, with
+// what the report compares each one with, as JSON.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <memory_resource>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "peers.hpp"
 
@@ -25,6 +33,29 @@ const char* element<const char*>(int) {
   return "testtesttesttesttesttesttesttesttesttesttesttesttesttesttesttesttestt"
          "esttest";
 }
+
+// Holds C where the compiler cannot follow it: in a heap object reached
+// through a pointer that has escaped (through DoNotOptimize), as is a stack
+// kept in another object or passed by reference. C's fields then live in
+// memory, stored and reloaded around each allocation.
+template <typename C>
+class HeldByReference {
+ public:
+  HeldByReference() : owned_(std::make_unique<C>()), c_(owned_.get()) {
+    benchmark::DoNotOptimize(c_);
+  }
+  template <typename V>
+  void push(const V& v) {
+    c_->push(v);
+  }
+  void pop() { c_->pop(); }
+  decltype(auto) top() const { return c_->top(); }
+  int size() const { return static_cast<int>(c_->size()); }
+
+ private:
+  std::unique_ptr<C> owned_;
+  C* c_;
+};
 
 template <typename C, typename T>
 void fill(C& c, int n) {
@@ -97,8 +128,26 @@ void steady(benchmark::State& state) {
 // difference between two such runs.
 benchmark::IterationCount fixed_iterations = 0;
 
+// A container of the roster and what the report does with it.
+struct Row {
+  std::string name;     // the cases' middle part
+  std::string element;  // the element type
+  std::string held;     // "value", or "reference" (through HeldByReference)
+  // subject: Stack<T> with its default allocator; floor: the chain it is
+  // held to; no_temp: the floor without temp; vector: std::stack over a
+  // vector; free_list: Stack over the free-list allocator; other: the rest.
+  std::string role;
+  std::string about;  // one line for the report
+};
+// Each row with the patterns registered for it.
+std::vector<std::pair<Row, std::vector<std::string>>> roster;
+
+// A monotonic resource releases nothing before it dies: a steady run would
+// grow without bound, so its containers take the first two patterns only.
+enum class Steady { kRun, kSkip };
+
 template <typename C, typename T>
-void register_container(const std::string& name) {
+void add(Row row, Steady with = Steady::kRun) {
   using Case = void (*)(benchmark::State&);
   const struct {
     const char* pattern;
@@ -109,10 +158,15 @@ void register_container(const std::string& name) {
       {"push_pop", push_pop<C, T>, benchmark::kMicrosecond},
       {"steady", steady<C, T>, benchmark::kNanosecond},
   };
+  std::vector<std::string> patterns;
   for (const auto& c : cases) {
+    if (with == Steady::kSkip && c.run == &steady<C, T>) {
+      continue;
+    }
+    patterns.emplace_back(c.pattern);
     benchmark::internal::Benchmark* b =
-        benchmark::RegisterBenchmark(
-            (std::string(c.pattern) + "/" + name).c_str(), c.run)
+        benchmark::RegisterBenchmark((c.pattern + ("/" + row.name)).c_str(),
+                                     c.run)
             ->RangeMultiplier(10)
             ->Range(1000, 10000000)
             ->Unit(c.unit);
@@ -120,34 +174,114 @@ void register_container(const std::string& name) {
       b->Iterations(fixed_iterations);
     }
   }
+  roster.emplace_back(std::move(row), std::move(patterns));
+}
+
+template <typename T>
+void add_chains(const std::string& element) {
+  add<Stack<T>, T>({"Stack<" + element + ">", element, "value", "subject",
+                    "this project's, with std::allocator"});
+  add<CountedTempChain<T>, T>(
+      {"counted_temp_chain<" + element + ">", element, "value", "floor",
+       "a chain of nodes with Stack's three fields, head, temp and count, "
+       "used as Stack uses them; no checks"});
+  add<CountedChain<T>, T>({"counted_chain<" + element + ">", element, "value",
+                           "no_temp", "the same chain without temp"});
+  add<BareChain<T>, T>({"bare_chain<" + element + ">", element, "value",
+                        "other", "a head pointer and nodes, no count"});
+}
+
+void add_roster() {
+  add_chains<int>("int");
+  add<HeldByReference<Stack<int>>, int>(
+      {"Stack<int>&", "int", "reference", "subject",
+       "Stack<int> held by reference, in a heap object the compiler cannot "
+       "see through"});
+  add<HeldByReference<CountedTempChain<int>>, int>(
+      {"counted_temp_chain<int>&", "int", "reference", "floor",
+       "the three-field chain, held so"});
+  add<HeldByReference<CountedChain<int>>, int>(
+      {"counted_chain<int>&", "int", "reference", "no_temp",
+       "the two-field chain, held so"});
+  add<ForwardListStack<int>, int>(
+      {"forward_list<int>", "int", "value", "other", "std::forward_list"});
+  add<DequeStack<int>, int>({"stack<deque<int>>", "int", "value", "other",
+                             "std::stack over std::deque"});
+  add<VectorStack<int>, int>({"stack<vector<int>>", "int", "value", "vector",
+                              "std::stack over std::vector"});
+  add<FreeListStack<int>, int>(
+      {"Stack<int, free_list>", "int", "value", "free_list",
+       "Stack over bench/free_list_allocator.hpp: nodes from a per-type "
+       "free list of blocks"});
+  add<PmrStack<int, std::pmr::unsynchronized_pool_resource>, int>(
+      {"pmr::Stack<int> pool", "int", "value", "other",
+       "linked_stack::pmr::Stack over its own "
+       "std::pmr::unsynchronized_pool_resource"});
+  add<PmrForwardListStack<int, std::pmr::unsynchronized_pool_resource>, int>(
+      {"pmr::forward_list<int> pool", "int", "value", "other",
+       "std::pmr::forward_list over its own "
+       "std::pmr::unsynchronized_pool_resource"});
+  add<PmrStack<int, std::pmr::monotonic_buffer_resource>, int>(
+      {"pmr::Stack<int> monotonic", "int", "value", "other",
+       "linked_stack::pmr::Stack over its own "
+       "std::pmr::monotonic_buffer_resource"},
+      Steady::kSkip);
+  add<PmrForwardListStack<int, std::pmr::monotonic_buffer_resource>, int>(
+      {"pmr::forward_list<int> monotonic", "int", "value", "other",
+       "std::pmr::forward_list over its own "
+       "std::pmr::monotonic_buffer_resource"},
+      Steady::kSkip);
+  add_chains<const char*>("const char*");
+}
+
+// The roster as JSON, one row a line; no name or text needs escaping.
+void print_roster() {
+  std::printf("[\n");
+  for (std::size_t i = 0; i < roster.size(); ++i) {
+    const Row& r = roster[i].first;
+    std::string patterns;
+    for (const std::string& p : roster[i].second) {
+      patterns += (patterns.empty() ? "\"" : ", \"") + p + "\"";
+    }
+    std::printf(
+        "  {\"name\": \"%s\", \"element\": \"%s\", \"held\": \"%s\", "
+        "\"role\": \"%s\", \"about\": \"%s\", \"patterns\": [%s]}%s\n",
+        r.name.c_str(), r.element.c_str(), r.held.c_str(), r.role.c_str(),
+        r.about.c_str(), patterns.c_str(), i + 1 < roster.size() ? "," : "");
+  }
+  std::printf("]\n");
+}
+
+// Takes the flags that are this program's own out of argv: --iterations=K
+// and --roster (which it returns).
+bool own_flags(int& argc, char** argv) {
+  const std::string iterations_flag = "--iterations=";
+  bool roster_asked = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(iterations_flag, 0) == 0) {
+      fixed_iterations = std::stoll(arg.substr(iterations_flag.size()));
+    } else if (arg == "--roster") {
+      roster_asked = true;
+    } else {
+      continue;
+    }
+    std::copy(argv + i + 1, argv + argc, argv + i);
+    --argc;
+    --i;
+  }
+  return roster_asked;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string iterations_flag = "--iterations=";
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind(iterations_flag, 0) == 0) {
-      fixed_iterations = std::stoll(argv[i] + iterations_flag.size());
-      std::copy(argv + i + 1, argv + argc, argv + i);  // not Benchmark's own
-      --argc;
-      --i;
-    }
+  const bool roster_asked = own_flags(argc, argv);
+  add_roster();
+  if (roster_asked) {
+    print_roster();
+    return 0;
   }
-  // The one roster: the report and the CI smoke run list these cases from
-  // the binary (--benchmark_list_tests) rather than naming them again.
-  register_container<Stack<int>, int>("Stack<int>");
-  register_container<CountedChain<int>, int>("counted_chain<int>");
-  register_container<BareChain<int>, int>("bare_chain<int>");
-  register_container<ForwardListStack<int>, int>("forward_list<int>");
-  register_container<DequeStack<int>, int>("stack<deque<int>>");
-  register_container<VectorStack<int>, int>("stack<vector<int>>");
-  register_container<Stack<const char*>, const char*>("Stack<const char*>");
-  register_container<CountedChain<const char*>, const char*>(
-      "counted_chain<const char*>");
-  register_container<BareChain<const char*>, const char*>(
-      "bare_chain<const char*>");
-
   // What built this binary, for the report: set by CMake from the build.
   benchmark::AddCustomContext("compiler", LINKED_STACK_BENCH_COMPILER);
   benchmark::AddCustomContext("flags", LINKED_STACK_BENCH_FLAGS);
