@@ -5,9 +5,10 @@ and its gnuplot script.
 usage: report.py RESULTS_DIR DOCS_DIR TIMED_BUILD BUILD...
 
 The cases come from each build's own listing (cases.txt, written by
-`stack_bench --benchmark_list_tests`), the demo programs from the build's
-demo_programs.txt, and each build's compiler and flags from its benchmark
-context.
+`stack_bench --benchmark_list_tests`), what each container is and what it is
+compared with from the binary's roster (roster.json, `stack_bench --roster`),
+the demo programs from the build's demo_programs.txt, and each build's
+compiler and flags from its benchmark context.
 """
 import glob
 import json
@@ -18,10 +19,10 @@ import statistics
 import subprocess
 import sys
 
-SUBJECT = "Stack"  # the container measured
-FLOOR = "counted_chain"  # the fair floor: a bare chain keeping a count
-PEER = "forward_list"  # the standard container of the same pattern
-TARGET = 1.01  # Stack / floor, in instructions, at most
+TARGET = 1.01  # subject / floor, in instructions, at most
+TIME_TARGET = 3.0  # free-list Stack / std::stack over a vector, in time
+TIME_TARGET_PATTERN = "push_pop"  # the pattern that target is read from
+PEER = "forward_list<int>"  # the standard container of the same pattern
 PATTERN_TITLES = {
     "push_destroy": "push N, then destroy",
     "push_pop": "push N, then pop N",
@@ -59,6 +60,33 @@ def ordered(items):
     return list(dict.fromkeys(items))
 
 
+def read_roster(build_dir):
+    """{name: row} in roster order; each row as `stack_bench --roster`
+    prints it (name, element, held, role, about, patterns)."""
+    rows = read_json(os.path.join(build_dir, "roster.json"))
+    return {r["name"]: r for r in rows}
+
+
+def partner(roster, row, role):
+    """The row of the given role holding the same element type the same way,
+    or None."""
+    for r in roster.values():
+        if (r["role"] == role and r["element"] == row["element"]
+                and r["held"] == row["held"]):
+            return r
+    return None
+
+
+def with_role(roster, role):
+    return [r for r in roster.values() if r["role"] == role]
+
+
+def demo_program(row):
+    """The demo's run on a roster row's template, by the naming of
+    bench/CMakeLists.txt: demo_<name before the element type>."""
+    return "demo_" + row["name"].split("<", 1)[0]
+
+
 def callgrind_total(path):
     with open(path) as f:
         for line in f:
@@ -67,23 +95,43 @@ def callgrind_total(path):
     raise ValueError(f"no totals in {path}")
 
 
-def own_code(path, executable):
-    """Instructions executed in the program's own code (not in the shared
-    libraries: the allocator, the runtime), by callgrind_annotate."""
+OWN = "own code"  # by_object's name for the program's own code
+
+
+def by_object(path, executable):
+    """{object: instructions executed in it}, by callgrind_annotate: OWN for
+    the program itself, else the shared library's file name (the allocator
+    is in libc, operator new and the pmr resources in libstdc++)."""
     text = subprocess.run(
         ["callgrind_annotate", "--inclusive=no", "--threshold=100", path],
         capture_output=True, text=True, check=True).stdout
-    total = 0
+    objects = {}
     for line in text.splitlines():
         m = re.match(r"\s*([\d,]+) \(.*\)\s+.*\[(.*)\]$", line)
-        if m and os.path.realpath(m.group(2)) == os.path.realpath(executable):
-            total += int(m.group(1).replace(",", ""))
-    return total
+        if m:
+            obj = m.group(2)
+            name = (OWN if os.path.realpath(obj) == os.path.realpath(executable)
+                    else os.path.basename(obj))
+            objects[name] = objects.get(name, 0) + int(
+                m.group(1).replace(",", ""))
+    return objects
+
+
+class Count:
+    """Instructions per element of one case: all, and by object."""
+
+    def __init__(self, total, objects):
+        self.total = total
+        self.objects = objects
+
+    @property
+    def own(self):
+        return self.objects.get(OWN, 0.0)
 
 
 def counted_cases(build_dir):
-    """{(pattern, container): (instructions, own-code instructions) per
-    element}, each the difference between two fixed-iteration runs."""
+    """{(pattern, container): Count per element}, each the difference
+    between two fixed-iteration runs."""
     runs = {}
     for path in glob.glob(os.path.join(build_dir, "count", "*.json")):
         data = read_json(path)
@@ -93,12 +141,15 @@ def counted_cases(build_dir):
         runs.setdefault((pattern, container), []).append(
             (run["iterations"], run["elements_per_iteration"],
              callgrind_total(callgrind),
-             own_code(callgrind, data["context"]["executable"])))
+             by_object(callgrind, data["context"]["executable"])))
     counts = {}
     for key, pair in runs.items():
-        (k1, per, total1, own1), (k2, _, total2, own2) = sorted(pair)
+        (k1, per, total1, obj1), (k2, _, total2, obj2) = sorted(
+            pair, key=lambda r: r[0])
         elements = (k2 - k1) * per
-        counts[key] = ((total2 - total1) / elements, (own2 - own1) / elements)
+        objects = {o: (obj2.get(o, 0) - obj1.get(o, 0)) / elements
+                   for o in set(obj1) | set(obj2)}
+        counts[key] = Count((total2 - total1) / elements, objects)
     return counts
 
 
@@ -192,6 +243,18 @@ def timed_cases(path):
             data["context"])
 
 
+def peak_memory(build_dir):
+    """{(pattern, container, n): maximum resident set size in bytes} of
+    each case run alone for one iteration."""
+    peaks = {}
+    for path in glob.glob(os.path.join(build_dir, "peak", "*.json")):
+        run = read_json(path)["benchmarks"][0]
+        with open(path[:-len(".json")] + ".kib") as f:
+            kib = int(f.read().split()[-1])
+        peaks[split_case(run["run_name"])] = 1024 * kib
+    return peaks
+
+
 # --- Formatting --------------------------------------------------------------
 
 def table(header, rows, align=None):
@@ -218,72 +281,75 @@ def timed_ratio(a, b):
     return "≈ (spread)"
 
 
-def floor_of(container):
-    return f"{FLOOR}<{family(container)[1]}>"
+def build_header(builds):
+    return [f"`{b}`" for b in builds]
 
 
-def subjects(containers):
-    return [c for c in containers if family(c)[0] == SUBJECT]
+def title(pattern):
+    return PATTERN_TITLES.get(pattern, pattern)
+
+
+class Results:
+    """Everything one bench/run measured, and the roster it measured."""
+
+    def __init__(self, results, timed, builds):
+        dirs = {b: os.path.join(results, b) for b in builds}
+        self.timed, self.builds = timed, builds
+        self.roster = read_roster(dirs[timed])
+        self.cases = listed_cases(dirs[timed])
+        self.counts = {b: counted_cases(d) for b, d in dirs.items()}
+        self.n_counted = counted_depth(dirs[builds[0]])
+        self.programs = {b: program_figures(d) for b, d in dirs.items()}
+        self.compiles = {b: compile_times(d) for b, d in dirs.items()}
+        self.contexts = {b: build_context(d) for b, d in dirs.items()}
+        self.ns, self.repetitions, self.context = timed_cases(
+            os.path.join(dirs[timed], "times.json"))
+        self.peaks = peak_memory(dirs[timed])
+        # Extra flags to bench/run may have left some cases untimed.
+        self.timed_cases = [k for k in self.cases if k in self.ns]
+
+    def patterns(self):
+        return ordered(p for p, _, _ in self.cases)
+
+    def sizes(self):
+        return ordered(n for _, _, n in self.timed_cases)
+
+    def containers(self):
+        return ordered(c for _, c, _ in self.cases)
+
+    def pairs(self, role, against):
+        """(row, its partner of role `against`) for every row of `role`."""
+        return [(r, partner(self.roster, r, against))
+                for r in with_role(self.roster, role)
+                if partner(self.roster, r, against)]
 
 
 # --- Report sections ---------------------------------------------------------
 
-def intro_section(timed):
+def intro_section(res):
+    rows = [(f"`{r['name']}`", r["about"], r["role"])
+            for r in res.roster.values()]
     return [
         "# Benchmarks", "",
         "Made by `bench/run`; every figure below comes from that one run. "
-        "Containers (bench/peers.hpp): `Stack<T>`, this project's; "
-        f"`{FLOOR}<T>`, a bare chain of nodes with a head pointer and an "
-        "element count, the fair floor for one allocation per push with a "
-        "constant-time size; `bare_chain<T>`, the same without the count; "
-        "`std::forward_list`; `std::stack` over `std::deque` and over "
-        "`std::vector`. Each floor holds the same element type as the "
-        "`Stack` it is set beside.", "",
+        "The containers, as the benchmark binary lists them "
+        "(`stack_bench --roster`; the templates are in bench/peers.hpp):", ""
+    ] + table(["container", "what", "role"], rows, ["---"] * 3) + [
+        "Roles: `subject` is held to the instruction target against the "
+        "`floor` of the same element type, held the same way; `no_temp` is "
+        "the floor without `temp`, for the cost of that field; `free_list` "
+        "is held to the time target against `vector`. A container whose name "
+        "ends in `&` is held by reference: in a heap object reached through "
+        "a pointer the compiler cannot see through, so that its fields live "
+        "in memory.", "",
         "Instruction counts are exact and repeatable: they are the figures "
-        "the ratios and targets are read from. Times carry this shared "
-        f"machine's noise; they are taken in the `{timed}` build only and "
-        "shown as medians with their spread.", "",
+        "the instruction ratios and targets are read from. Times carry this "
+        "shared machine's noise; they are taken in the "
+        f"`{res.timed}` build only and shown as medians with their spread.",
+        "",
         "![ns per element against N, medians with min-max bars](scaling.svg)",
         "",
     ]
-
-
-def builds_section(contexts):
-    rows = [(f"`{b}`", c["compiler"], f"`{c['flags']}`")
-            for b, c in contexts.items()]
-    return (["## Builds", "",
-             "Each a CMake Release build of this tree, made by `bench/run`; "
-             "the compiler and flags are read from each benchmark binary's "
-             "context (CMake writes them into the build). All add "
-             "`-std=c++17 -Wall -Wextra -Wpedantic`.", ""]
-            + table(["build", "compiler", "flags"], rows, ["---"] * 3))
-
-
-def instruction_ratio_section(counts, programs, builds, cases, n):
-    """The headline: Stack over the counted chain, every pattern, every
-    build, and the whole demo."""
-    rows = []
-    for c in subjects(ordered(c for _, c, _ in cases)):
-        for p in ordered(p for p, _, _ in cases):
-            rows.append([f"{p}, `{c}`"] + [
-                ratio_cell(counts[b][(p, c)][0],
-                           counts[b][(p, floor_of(c))][0], ".2f")
-                for b in builds])
-    floor_demo = f"demo_{FLOOR}"
-    rows.append([f"the whole demo / `{floor_demo}`"] + [
-        ratio_cell(programs[b][demo_of(programs[b])][0],
-                   programs[b][floor_demo][0], ",") for b in builds])
-    return ([f"## Instructions: Stack / {FLOOR}", "",
-             "Instructions per element (per push and pop pair for the "
-             "steady state) of `Stack` over those of the counted chain with "
-             f"the same element type, at N={n:,}, malloc and free included, "
-             "and in brackets the difference per element; the last row is "
-             "the whole demo process over the same run on the counted chain, "
-             "with the difference in instructions. Target: at most "
-             f"{TARGET}; a bold figure misses it. Where each difference comes "
-             "from, with the disassembly: [instructions.md](instructions.md).",
-             ""]
-            + table(["case"] + [f"`{b}`" for b in builds], rows))
 
 
 def ratio_cell(subject, floor, difference_format):
@@ -292,64 +358,181 @@ def ratio_cell(subject, floor, difference_format):
     return text if r <= TARGET else f"**{text}**"
 
 
-def instruction_detail_section(counts, builds, cases, n):
-    lines = ["## Instructions per element, every container", "",
-             "Counted by `valgrind --tool=callgrind` inside each case's own "
-             f"function only, at N={n:,}, as the difference between runs of "
-             "two fixed iteration counts, so that set-up, start-up and "
-             "reporting cancel. Each cell: all instructions (malloc and free "
-             "included) / those in the program's own code, outside the "
-             "shared libraries (the allocator).", ""]
-    for p in ordered(p for p, _, _ in cases):
-        rows = [[f"`{c}`"] + [
-            f"{counts[b][(p, c)][0]:.2f} / {counts[b][(p, c)][1]:.2f}"
-            for b in builds] for c in ordered(c for _, c, _ in cases)]
-        lines += [f"### {PATTERN_TITLES.get(p, p)}", ""]
-        lines += table(["container"] + [f"`{b}`" for b in builds], rows)
+def instruction_pairs(res):
+    """(pattern, subject row, floor row) for every case the target covers."""
+    return [(p, s, f) for s, f in res.pairs("subject", "floor")
+            for p in s["patterns"] if p in f["patterns"]]
+
+
+def demo_pair(res):
+    """The demo's program name and that of its run on the floor."""
+    floor = with_role(res.roster, "floor")[0]
+    return demo_of(res.programs[res.builds[0]]), demo_program(floor)
+
+
+def instruction_ratio_section(res):
+    """The headline: each subject over its floor, every pattern, every
+    build, and the whole demo."""
+    rows = []
+    for p, s, f in instruction_pairs(res):
+        rows.append([f"{p}, `{s['name']}` / `{f['name']}`"] + [
+            ratio_cell(res.counts[b][(p, s["name"])].total,
+                       res.counts[b][(p, f["name"])].total, ".2f")
+            for b in res.builds])
+    demo, floor_demo = demo_pair(res)
+    rows.append([f"the whole demo / `{floor_demo}`"] + [
+        ratio_cell(res.programs[b][demo][0], res.programs[b][floor_demo][0],
+                   ",") for b in res.builds])
+    return (["## Instructions: Stack / the three-field counted chain", "",
+             "Instructions per element (per push and pop pair for the "
+             "steady state) of each subject over those of its floor, at "
+             f"N={res.n_counted:,}, malloc and free included, and in "
+             "brackets the difference per element; the last row is the whole "
+             "demo process over the same run on the floor, with the "
+             f"difference in instructions. Target: at most {TARGET}; a bold "
+             "figure misses it. Where each difference comes from, with the "
+             "disassembly: [instructions.md](instructions.md).", ""]
+            + table(["case"] + build_header(res.builds), rows))
+
+
+def where_missed(res, b, p, s, f):
+    """Where a missed case's extra instructions go: the difference per
+    element in each object (own code, libc, libstdc++...)."""
+    a, z = res.counts[b][(p, s)].objects, res.counts[b][(p, f)].objects
+    parts = sorted(((a.get(o, 0) - z.get(o, 0), o) for o in set(a) | set(z)),
+                   key=lambda d: -abs(d[0]))
+    return ", ".join(f"{d:+.2f} in {o}" for d, o in parts if abs(d) >= 0.005)
+
+
+def instruction_target_section(res):
+    rows, misses = [], []
+    demo, floor_demo = demo_pair(res)
+    for b in res.builds:
+        cells = [(res.counts[b][(p, s["name"])].total
+                  / res.counts[b][(p, f["name"])].total, p, s["name"],
+                  f["name"]) for p, s, f in instruction_pairs(res)]
+        worst = max(cells)
+        whole = res.programs[b][demo][0] / res.programs[b][floor_demo][0]
+        met = max(worst[0], whole) <= TARGET
+        rows.append([f"`{b}`", f"{worst[0]:.3f} ({worst[1]}, {worst[2]})",
+                     f"{whole:.3f}", "met" if met else "**missed**"])
+        for r, p, s, f in cells:
+            if r > TARGET:
+                extra = (res.counts[b][(p, s)].total
+                         - res.counts[b][(p, f)].total)
+                misses.append(
+                    f"- `{b}`, {p}, `{s}`: {r:.3f}, {r - TARGET:.3f} over "
+                    f"the target ({extra:+.2f} instructions per element): "
+                    f"{where_missed(res, b, p, s, f)}.")
+        if whole > TARGET:
+            misses.append(f"- `{b}`, the whole demo: {whole:.3f}, "
+                          f"{whole - TARGET:.3f} over the target.")
+    lines = ([f"## Target: the default path at most {TARGET} times the "
+              "three-field counted chain in instructions", "",
+              "Every pattern, by value and held by reference, both element "
+              "types, and the whole demo, in every build.", ""]
+             + table(["build", "worst case", "whole demo", "target"], rows,
+                     ["---", "---:", "---:", "---"]))
+    if misses:
+        lines += ["Missed, and where the extra instructions are executed "
+                  "(per element, by object: the program's own code, or the "
+                  "shared library holding the allocator):", ""]
+        lines += misses + [""]
     return lines
 
 
-def demo_section(programs, builds):
-    demo = demo_of(programs[builds[0]])
+def temp_section(res):
+    """The cost of Stack's temp field: the three-field chain over the
+    two-field one."""
     rows = []
-    for p in programs[builds[0]]:
-        rows.append([f"`{p}`"] + [
-            f"{programs[b][p][0]:,} ({programs[b][demo][0] / programs[b][p][0]:.3f})"
-            for b in builds])
+    for f, t in res.pairs("floor", "no_temp"):
+        for p in f["patterns"]:
+            rows.append([f"{p}, `{f['name']}` / `{t['name']}`"] + [
+                temp_cell(res.counts[b][(p, f["name"])].total,
+                          res.counts[b][(p, t["name"])].total)
+                for b in res.builds])
+    return (["## The cost of temp", "",
+             "Instructions per element of the chain with Stack's three "
+             "fields over those of the same chain without `temp`, at "
+             f"N={res.n_counted:,}, and in brackets the difference. Held by "
+             "value, the compiler keeps the fields in registers and `temp` "
+             "costs nothing; held by reference, each write to it is a store.",
+             ""]
+            + table(["case"] + build_header(res.builds), rows))
+
+
+def temp_cell(with_temp, without):
+    return f"{with_temp / without:.3f} ({with_temp - without:+.2f})"
+
+
+def instruction_detail_section(res):
+    lines = ["## Instructions per element, every container", "",
+             "Counted by `valgrind --tool=callgrind` inside each case's own "
+             f"function only, at N={res.n_counted:,}, as the difference "
+             "between runs of two fixed iteration counts, so that set-up, "
+             "start-up and reporting cancel. Each cell: all instructions "
+             "(malloc and free included) / those in the program's own code, "
+             "outside the shared libraries (the allocator, the pmr "
+             "resources).", ""]
+    for p in res.patterns():
+        rows = []
+        for c in res.containers():
+            if (p, c) not in res.counts[res.builds[0]]:
+                continue
+            rows.append([f"`{c}`"] + [
+                f"{res.counts[b][(p, c)].total:.2f} / "
+                f"{res.counts[b][(p, c)].own:.2f}" for b in res.builds])
+        lines += [f"### {title(p)}", ""]
+        lines += table(["container"] + build_header(res.builds), rows)
+    return lines
+
+
+def demo_section(res):
+    first = res.programs[res.builds[0]]
+    demo = demo_of(first)
+    rows = [[f"`{p}`"] + [
+        f"{res.programs[b][p][0]:,} "
+        f"({res.programs[b][demo][0] / res.programs[b][p][0]:.3f})"
+        for b in res.builds] for p in first]
     return (["## The whole demo run", "",
              "Instructions executed by the whole process under "
              "`valgrind --tool=callgrind` (start-up and exit included; "
              "repeatable), with the demo's count over this one in "
              "brackets. `demo_*` is main.cpp itself compiled with the peer "
-             "in place of `Stack`.", ""]
-            + table(["program"] + [f"`{b}`" for b in builds], rows))
+             "in place of `Stack` (bench/peers.hpp, "
+             "`LINKED_STACK_DEMO_PEERS`).", ""]
+            + table(["program"] + build_header(res.builds), rows))
 
 
-def heap_section(programs, builds):
-    rows = [[f"`{p}`"] + [f"{programs[b][p][1][0]:,} / {programs[b][p][1][1]:,}"
-                          for b in builds] for p in programs[builds[0]]]
+def heap_section(res):
+    rows = [[f"`{p}`"] + [
+        f"{res.programs[b][p][1][0]:,} / {res.programs[b][p][1][1]:,}"
+        for b in res.builds] for p in res.programs[res.builds[0]]]
     return (["## Peak heap of the demo run", "",
              "Bytes at the peak under `valgrind --tool=massif`: requested / "
              "with the allocator's own overhead.", ""]
-            + table(["program"] + [f"`{b}`" for b in builds], rows))
+            + table(["program"] + build_header(res.builds), rows))
 
 
-def code_size_section(programs, builds):
-    demo = demo_of(programs[builds[0]])
+def code_size_section(res):
+    first = res.programs[res.builds[0]]
+    demo = demo_of(first)
     rows = [[f"`{p}`"] + [
-        f"{programs[b][p][2]:,} ({programs[b][demo][2] - programs[b][p][2]:+,})"
-        for b in builds] for p in programs[builds[0]]]
+        f"{res.programs[b][p][2]:,} "
+        f"({res.programs[b][demo][2] - res.programs[b][p][2]:+,})"
+        for b in res.builds] for p in first]
     return (["## Code size", "",
              "Bytes of `.text` in the stripped program (`size -A`); in "
              "brackets, the demo's minus this one's. The C++ runtime is a "
              "shared library and not counted.", ""]
-            + table(["program"] + [f"`{b}`" for b in builds], rows))
+            + table(["program"] + build_header(res.builds), rows))
 
 
-def compile_time_section(compiles, builds):
+def compile_time_section(res):
+    first = res.compiles[res.builds[0]]
     # The cheapest first: the header-less baseline leads.
-    probes = sorted(compiles[builds[0]], key=lambda p: compiles[builds[0]][p])
-    rows = [[f"`{p}`"] + [fmt_spread(compiles[b][p]) for b in builds]
+    probes = sorted(first, key=lambda p: first[p])
+    rows = [[f"`{p}`"] + [fmt_spread(res.compiles[b][p]) for b in res.builds]
             for p in probes]
     return (["## Compile time", "",
              "Milliseconds to compile one translation unit "
@@ -359,56 +542,131 @@ def compile_time_section(compiles, builds):
              "standard header and use it the same way. Each build's own "
              "compile command, run by hyperfine: median (min–max) of 20 "
              "runs after 3 warm-ups.", ""]
-            + table(["translation unit"] + [f"`{b}`" for b in builds], rows))
+            + table(["translation unit"] + build_header(res.builds), rows))
 
 
-def times_section(ns, repetitions, cases, timed):
+def time_comparisons(res):
+    """(row, reference) pairs whose time ratio the report states."""
+    pairs = res.pairs("subject", "floor")
+    subject_int = [r for r in with_role(res.roster, "subject")
+                   if r["held"] == "value" and r["element"] == "int"]
+    if PEER in res.roster:
+        pairs += [(s, res.roster[PEER]) for s in subject_int]
+    pairs += res.pairs("free_list", "vector")
+    pairs += [(r, s) for r in with_role(res.roster, "other")
+              if r["name"].startswith("pmr::Stack") for s in subject_int]
+    return pairs
+
+
+def times_section(res):
+    ns = res.ns
     widest = max(high / low for _, low, high in ns.values())
-    lines = [f"## Times (`{timed}`)", "",
+    lines = [f"## Times (`{res.timed}`)", "",
              "Nanoseconds per element (per push and pop pair for the steady "
              "state): median and, in brackets, the fastest and the slowest "
-             f"of {repetitions} repetitions in random interleaving, pinned to "
-             "one CPU. A ratio of medians is given only where the two ranges "
-             "do not overlap; otherwise the row says the two are equal within "
-             "their spread. On this shared machine the slowest repetition of "
-             f"a case took up to {widest:.1f} times its fastest, so the "
-             "instruction counts above, not these times, are what tells the "
-             "node-based containers apart.", ""]
-    containers = ordered(c for _, c, _ in cases)
-    sizes = ordered(n for _, _, n in cases)
+             f"of {res.repetitions} repetitions in random interleaving, "
+             "pinned to one CPU. A ratio of medians is given only where the "
+             "two ranges do not overlap; otherwise the row says the two are "
+             "equal within their spread. On this shared machine the slowest "
+             f"repetition of a case took up to {widest:.1f} times its "
+             "fastest. A dash: a case not run (a monotonic resource releases "
+             "nothing before it dies, so a steady run on one would grow "
+             "without bound).", ""]
+    sizes = res.sizes()
     header = ["container"] + [f"N={n:,}" for n in sizes]
-    for p in ordered(p for p, _, _ in cases):
-        rows = [[f"`{c}`"] + [fmt_spread(ns[(p, c, n)]) for n in sizes]
-                for c in containers]
-        for c in subjects(containers):
-            for ref in (floor_of(c), f"{PEER}<{family(c)[1]}>"):
-                if ref in containers:
-                    rows.append([f"*{c} / {ref}*"] + [
-                        timed_ratio(ns[(p, c, n)], ns[(p, ref, n)])
-                        for n in sizes])
-        lines += [f"### {PATTERN_TITLES.get(p, p)}", ""]
+    for p in res.patterns():
+        rows = [[f"`{c}`"] + [fmt_spread(ns[(p, c, n)]) if (p, c, n) in ns
+                              else "—" for n in sizes]
+                for c in res.containers()]
+        for a, ref in time_comparisons(res):
+            if (p, a["name"], sizes[0]) in ns and (p, ref["name"],
+                                                   sizes[0]) in ns:
+                rows.append([f"*{a['name']} / {ref['name']}*"] + [
+                    timed_ratio(ns[(p, a["name"], n)], ns[(p, ref["name"], n)])
+                    for n in sizes])
+        lines += [f"### {title(p)}", ""]
         lines += table(header, rows)
     return lines
 
 
-def targets_section(counts, programs, builds, cases):
-    stacks = subjects(ordered(c for _, c, _ in cases))
-    rows = []
-    for b in builds:
-        worst, case = max(
-            (counts[b][(p, c)][0] / counts[b][(p, floor_of(c))][0],
-             f"{p}, {c}") for (p, c) in counts[b] if c in stacks)
-        demo = (programs[b][demo_of(programs[b])][0]
-                / programs[b][f"demo_{FLOOR}"][0])
-        met = "yes" if max(worst, demo) <= TARGET else "**no**"
-        rows.append([f"`{b}`", f"{worst:.3f} ({case})", f"{demo:.3f}", met])
-    return ([f"## Target: Stack at most {TARGET} times {FLOOR} in "
-             "instructions", ""]
-            + table(["build", "worst case", "whole demo", "met"], rows,
-                    ["---", "---:", "---:", "---"]))
+def time_target_section(res):
+    lines = [f"## Target: Stack over the free-list allocator at most "
+             f"{TIME_TARGET:g} times std::stack over a vector in time", "",
+             f"Read from {title(TIME_TARGET_PATTERN)} (`{TIME_TARGET_PATTERN}`"
+             f"), in `{res.timed}`, at every N: the ratio of the medians, and "
+             "in brackets the least and the greatest ratio the two spreads "
+             "allow (fastest over slowest, slowest over fastest). The other "
+             "patterns are shown beside it; they are not part of the "
+             "target.", ""]
+    for fl, vec in res.pairs("free_list", "vector"):
+        rows = []
+        for n in res.sizes():
+            row = [f"N={n:,}"]
+            met = True
+            for p in res.patterns():
+                a, z = res.ns.get((p, fl["name"], n)), res.ns.get(
+                    (p, vec["name"], n))
+                if a is None or z is None:
+                    row.append("—")
+                    continue
+                r = a[0] / z[0]
+                cell = f"{r:.2f} ({a[1] / z[2]:.2f}–{a[2] / z[1]:.2f})"
+                if p == TIME_TARGET_PATTERN:
+                    met = r <= TIME_TARGET
+                    cell = cell if met else f"**{cell}**"
+                row.append(cell)
+            row.append("met" if met else
+                       f"**missed** by {ns_ratio(res, fl, vec, n) - TIME_TARGET:.2f}")
+            rows.append(row)
+        lines += [f"`{fl['name']}` / `{vec['name']}`:", ""]
+        lines += table(["N"] + [f"`{p}`" for p in res.patterns()]
+                       + ["target"], rows)
+    return lines
 
 
-def machine_section(context):
+def ns_ratio(res, a, z, n):
+    return (res.ns[(TIME_TARGET_PATTERN, a["name"], n)][0]
+            / res.ns[(TIME_TARGET_PATTERN, z["name"], n)][0])
+
+
+def peak_section(res):
+    sizes = sorted({n for _, _, n in res.peaks})
+    low, high = sizes[0], sizes[-1]
+
+    def per_element(p, c):
+        if (p, c, high) not in res.peaks:
+            return "—"
+        rise = res.peaks[(p, c, high)] - res.peaks[(p, c, low)]
+        return f"{rise / (high - low):.1f}"
+
+    rows = [[f"`{c}`"] + [f"{res.peaks[('push_destroy', c, n)] / 2**20:.1f}"
+                          for n in sizes]
+            + [per_element(p, c) for p in res.patterns()]
+            for c in res.containers()]
+    return (["## Peak memory", "",
+             "Maximum resident set size (GNU `time`) of the benchmark "
+             f"process running one case alone for one iteration, in "
+             f"`{res.timed}`: MiB at each N for push N then destroy, which "
+             "includes the process's own few MiB; then bytes per element for "
+             f"each pattern, the rise from N={low:,} to N={high:,} over the "
+             "elements added.", ""]
+            + table(["container"] + [f"N={n:,}" for n in sizes]
+                    + [f"B/element, `{p}`" for p in res.patterns()], rows))
+
+
+def builds_section(res):
+    rows = [(f"`{b}`", c["compiler"], f"`{c['flags']}`")
+            for b, c in res.contexts.items()]
+    return (["## Builds", "",
+             "Each a CMake Release build of this tree, made by `bench/run`; "
+             "the compiler and flags are read from each benchmark binary's "
+             "context (CMake writes them into the build). All add "
+             "`-std=c++17 -Wall -Wextra -Wpedantic`.", ""]
+            + table(["build", "compiler", "flags"], rows, ["---"] * 3))
+
+
+def machine_section(res):
+    context = res.context
     cpu = "unknown"
     with open("/proc/cpuinfo") as f:
         for line in f:
@@ -442,19 +700,29 @@ def machine_section(context):
 
 # --- The chart ---------------------------------------------------------------
 
-def write_chart(ns, cases, docs):
+# One colour and one marker per series, as many as the roster has rows: more
+# than gnuplot's eight default colours.
+COLOURS = ["#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b",
+           "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#393b79", "#637939",
+           "#8c6d31", "#843c39", "#7b4173", "#3182bd", "#e6550d", "#31a354",
+           "#756bb1", "#636363", "#000000", "#ad494a"]
+MARKERS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15]
+SPREAD_DECADES = 0.16  # how far apart, in decades of N, the series sit
+
+
+def write_chart(res, docs):
     """scaling.dat (a block per pattern: N, then median, min, max of each
-    container) and the gnuplot script that draws scaling.svg from it."""
-    patterns = ordered(p for p, _, _ in cases)
-    containers = ordered(c for _, c, _ in cases)
-    sizes = ordered(n for _, _, n in cases)
+    container, '?' where a case was not run) and the gnuplot script that
+    draws scaling.svg from it."""
+    patterns, containers = res.patterns(), res.containers()
     with open(os.path.join(docs, "scaling.dat"), "w") as f:
         for p in patterns:
             f.write(f"# {p}: N, then median, min, max of ns per element for "
                     + ", ".join(containers) + "\n")
-            for n in sizes:
+            for n in res.sizes():
                 f.write(f"{n} " + " ".join(
-                    " ".join(f"{x:.4f}" for x in ns[(p, c, n)])
+                    " ".join(f"{x:.4f}" for x in res.ns[(p, c, n)])
+                    if (p, c, n) in res.ns else "? ? ?"
                     for c in containers) + "\n")
             f.write("\n\n")
     with open(os.path.join(docs, "scaling.gp"), "w") as f:
@@ -462,28 +730,54 @@ def write_chart(ns, cases, docs):
 
 
 def chart_script(patterns, containers):
+    styles = [f"set linetype {j + 1} lc rgb '{COLOURS[j % len(COLOURS)]}' "
+              f"pt {MARKERS[j % len(MARKERS)]} ps 0.7 lw 1.2"
+              for j in range(len(containers))]
+    width = 1.0 / len(patterns)
     plots = []
     for i, p in enumerate(patterns):
-        series = ", ".join(
-            f"'scaling.dat' index {i} using 1:{3 * j + 2}:{3 * j + 3}:"
-            f"{3 * j + 4} with yerrorlines title '{c}'"
-            for j, c in enumerate(containers))
-        plots.append(f"set title '{PATTERN_TITLES.get(p, p)}'\nplot {series}")
+        series = []
+        for j, c in enumerate(containers):
+            # Each series sits a little to the side of N, so that the thin
+            # min-max bars do not cover one another or the medians.
+            shift = 10 ** (SPREAD_DECADES * (j / max(len(containers) - 1, 1)
+                                             - 0.5))
+            x = f"($1*{shift:.4f})"
+            series.append(f"'scaling.dat' index {i} using {x}:{3 * j + 3}:"
+                          f"{3 * j + 4} with yerrorbars lt {j + 1} lw 0.5 "
+                          "pt 0 notitle")
+            series.append(f"'' index {i} using {x}:{3 * j + 2} with "
+                          f"linespoints lt {j + 1} notitle")
+        plots.append("\n".join([
+            f"set origin {i * width:.4f},0.3", f"set size {width:.4f},0.7",
+            f"set title '{title(p)}'",
+            "plot " + ", \\\n  ".join(series)]))
+    key = ", \\\n  ".join(f"NaN with linespoints lt {j + 1} title '{c}'"
+                          for j, c in enumerate(containers))
     return "\n".join([
         "# Drawn by bench/run from scaling.dat: ns per element against N,",
-        "# medians with bars from the fastest to the slowest repetition.",
-        "set terminal svg size 1500,640 dynamic font 'sans,11' noenhanced",
+        "# medians joined by lines, and thin bars from the fastest to the",
+        "# slowest repetition; both axes logarithmic.",
+        "set terminal svg size 1500,900 dynamic font 'sans,11' noenhanced",
         "set output 'scaling.svg'",
-        "set logscale x 10",
+        *styles,
+        "set datafile missing '?'",
+        "set logscale xy 10",
         "set format x '10^%T'",
         "set xlabel 'N (elements)'",
         "set ylabel 'ns per element'",
-        "set yrange [0:*]",
-        "set key below maxcols 3 font ',9'",
         "set xrange [500:2e7]",
         "set grid",
-        f"set multiplot layout 1,{len(patterns)}",
+        "unset key",
+        "set multiplot",
         *plots,
+        "# The key, once for all three: a panel of its own below them.",
+        "set origin 0,0", "set size 1,0.3",
+        "unset title", "unset xlabel", "unset ylabel", "unset border",
+        "unset tics", "unset grid", "unset logscale",
+        "set key center center maxcols 4 width 2 font ',11'",
+        "set xrange [0:1]", "set yrange [0:1]",
+        "plot " + key,
         "unset multiplot",
         "",
     ])
@@ -492,33 +786,18 @@ def chart_script(patterns, containers):
 # --- Main --------------------------------------------------------------------
 
 def main(results, docs, timed, builds):
-    dirs = {b: os.path.join(results, b) for b in builds}
-    cases = listed_cases(dirs[timed])
-    counts = {b: counted_cases(d) for b, d in dirs.items()}
-    n_counted = counted_depth(dirs[builds[0]])
-    programs = {b: program_figures(d) for b, d in dirs.items()}
-    compiles = {b: compile_times(d) for b, d in dirs.items()}
-    contexts = {b: build_context(d) for b, d in dirs.items()}
-    ns, repetitions, context = timed_cases(
-        os.path.join(dirs[timed], "times.json"))
-    # Extra flags to bench/run may have left some cases untimed.
-    timed_cases_listed = [k for k in cases if k in ns]
-
-    lines = intro_section(timed)
-    lines += instruction_ratio_section(counts, programs, builds, cases,
-                                       n_counted)
-    lines += targets_section(counts, programs, builds, cases)
-    lines += instruction_detail_section(counts, builds, cases, n_counted)
-    lines += demo_section(programs, builds)
-    lines += code_size_section(programs, builds)
-    lines += heap_section(programs, builds)
-    lines += compile_time_section(compiles, builds)
-    lines += times_section(ns, repetitions, timed_cases_listed, timed)
-    lines += builds_section(contexts)
-    lines += machine_section(context)
+    res = Results(results, timed, builds)
+    lines = intro_section(res)
+    for section in (instruction_target_section, time_target_section,
+                    instruction_ratio_section, temp_section,
+                    instruction_detail_section, demo_section,
+                    code_size_section, heap_section, peak_section,
+                    compile_time_section, times_section, builds_section,
+                    machine_section):
+        lines += section(res)
     with open(os.path.join(docs, "benchmarks.md"), "w") as f:
         f.write("\n".join(lines))
-    write_chart(ns, timed_cases_listed, docs)
+    write_chart(res, docs)
 
 
 if __name__ == "__main__":
