@@ -455,8 +455,9 @@ def temp_section(res):
              "Instructions per element of the chain with Stack's three "
              "fields over those of the same chain without `temp`, at "
              f"N={res.n_counted:,}, and in brackets the difference. Held by "
-             "value, the compiler keeps the fields in registers and `temp` "
-             "costs nothing; held by reference, each write to it is a store.",
+             "value, the compiler may keep the fields in registers, and `temp` "
+             "may cost nothing; held by reference, each write to it is a "
+             "store.",
              ""]
             + table(["case"] + build_header(res.builds), rows))
 
@@ -702,10 +703,10 @@ def machine_section(res):
 
 # One colour and one marker per series, as many as the roster has rows: more
 # than gnuplot's eight default colours.
-COLOURS = ["#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b",
-           "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#393b79", "#637939",
-           "#8c6d31", "#843c39", "#7b4173", "#3182bd", "#e6550d", "#31a354",
-           "#756bb1", "#636363", "#000000", "#ad494a"]
+COLOURS = ["#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#42d4f4",
+           "#f032e6", "#9a6324", "#000075", "#808000", "#469990", "#800000",
+           "#a9a9a9", "#000000", "#7fbf00", "#c8a000", "#7b68ee", "#c71585",
+           "#2f4f4f", "#006400"]
 MARKERS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15]
 SPREAD_DECADES = 0.16  # how far apart, in decades of N, the series sit
 
@@ -726,10 +727,11 @@ def write_chart(res, docs):
                     for c in containers) + "\n")
             f.write("\n\n")
     with open(os.path.join(docs, "scaling.gp"), "w") as f:
-        f.write(chart_script(patterns, containers))
+        f.write(chart_script(patterns, containers,
+                             {(p, c) for p, c, _ in res.timed_cases}))
 
 
-def chart_script(patterns, containers):
+def chart_script(patterns, containers, timed):
     styles = [f"set linetype {j + 1} lc rgb '{COLOURS[j % len(COLOURS)]}' "
               f"pt {MARKERS[j % len(MARKERS)]} ps 0.7 lw 1.2"
               for j in range(len(containers))]
@@ -738,21 +740,23 @@ def chart_script(patterns, containers):
     for i, p in enumerate(patterns):
         series = []
         for j, c in enumerate(containers):
+            if (p, c) not in timed:
+                continue
             # Each series sits a little to the side of N, so that the thin
             # min-max bars do not cover one another or the medians.
             shift = 10 ** (SPREAD_DECADES * (j / max(len(containers) - 1, 1)
                                              - 0.5))
             x = f"($1*{shift:.4f})"
-            series.append(f"'scaling.dat' index {i} using {x}:{3 * j + 3}:"
-                          f"{3 * j + 4} with yerrorbars lt {j + 1} lw 0.5 "
-                          "pt 0 notitle")
+            series.append(f"'scaling.dat' index {i} using {x}:{3 * j + 2}:"
+                          f"{3 * j + 3}:{3 * j + 4} with yerrorbars "
+                          f"lt {j + 1} lw 0.5 ps 0 notitle")
             series.append(f"'' index {i} using {x}:{3 * j + 2} with "
                           f"linespoints lt {j + 1} notitle")
         plots.append("\n".join([
             f"set origin {i * width:.4f},0.3", f"set size {width:.4f},0.7",
             f"set title '{title(p)}'",
             "plot " + ", \\\n  ".join(series)]))
-    key = ", \\\n  ".join(f"NaN with linespoints lt {j + 1} title '{c}'"
+    key = ", \\\n  ".join(f"2 with linespoints lt {j + 1} title '{c}'"
                           for j, c in enumerate(containers))
     return "\n".join([
         "# Drawn by bench/run from scaling.dat: ns per element against N,",
@@ -771,11 +775,12 @@ def chart_script(patterns, containers):
         "unset key",
         "set multiplot",
         *plots,
-        "# The key, once for all three: a panel of its own below them.",
+        "# The key, once for all three: a panel of its own below them, of",
+        "# lines drawn outside its range.",
         "set origin 0,0", "set size 1,0.3",
         "unset title", "unset xlabel", "unset ylabel", "unset border",
         "unset tics", "unset grid", "unset logscale",
-        "set key center center maxcols 4 width 2 font ',11'",
+        "set key center center maxrows 5 width 2 font ',11'",
         "set xrange [0:1]", "set yrange [0:1]",
         "plot " + key,
         "unset multiplot",
