@@ -451,10 +451,17 @@ def temp_section(res):
                 temp_cell(res.counts[b][(p, f["name"])].total,
                           res.counts[b][(p, t["name"])].total)
                 for b in res.builds])
+    for f, t in res.pairs("floor", "no_temp")[:1]:
+        with_temp, without = demo_program(f), demo_program(t)
+        rows.append([f"the whole demo, `{with_temp}` / `{without}`"] + [
+            temp_cell(res.programs[b][with_temp][0],
+                      res.programs[b][without][0], "+,")
+            for b in res.builds])
     return (["## The cost of temp", "",
              "Instructions per element of the chain with Stack's three "
              "fields over those of the same chain without `temp`, at "
-             f"N={res.n_counted:,}, and in brackets the difference. Held by "
+             f"N={res.n_counted:,}, and in brackets the difference; the last "
+             "row, the demo's whole run on each. Held by "
              "value, the compiler may keep the fields in registers, and `temp` "
              "may cost nothing; held by reference, each write to it is a "
              "store.",
@@ -462,8 +469,9 @@ def temp_section(res):
             + table(["case"] + build_header(res.builds), rows))
 
 
-def temp_cell(with_temp, without):
-    return f"{with_temp / without:.3f} ({with_temp - without:+.2f})"
+def temp_cell(with_temp, without, difference_format="+.2f"):
+    return (f"{with_temp / without:.3f} "
+            f"({with_temp - without:{difference_format}})")
 
 
 def instruction_detail_section(res):
