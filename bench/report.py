@@ -110,8 +110,8 @@ def by_object(path, executable):
         m = re.match(r"\s*([\d,]+) \(.*\)\s+.*\[(.*)\]$", line)
         if m:
             obj = m.group(2)
-            name = (OWN if os.path.realpath(obj) == os.path.realpath(executable)
-                    else os.path.basename(obj))
+            own = os.path.realpath(obj) == os.path.realpath(executable)
+            name = OWN if own else os.path.basename(obj)
             objects[name] = objects.get(name, 0) + int(
                 m.group(1).replace(",", ""))
     return objects
@@ -462,8 +462,8 @@ def temp_section(res):
              "fields over those of the same chain without `temp`, at "
              f"N={res.n_counted:,}, and in brackets the difference; the last "
              "row, the demo's whole run on each. Held by "
-             "value, the compiler may keep the fields in registers, and `temp` "
-             "may cost nothing; held by reference, each write to it is a "
+             "value, the compiler may keep the fields in registers, and "
+             "`temp` may cost nothing; held by reference, each write to it is a "
              "store.",
              ""]
             + table(["case"] + build_header(res.builds), rows))
@@ -624,8 +624,8 @@ def time_target_section(res):
                     met = r <= TIME_TARGET
                     cell = cell if met else f"**{cell}**"
                 row.append(cell)
-            row.append("met" if met else
-                       f"**missed** by {ns_ratio(res, fl, vec, n) - TIME_TARGET:.2f}")
+            over = ns_ratio(res, fl, vec, n) - TIME_TARGET
+            row.append("met" if met else f"**missed** by {over:.2f}")
             rows.append(row)
         lines += [f"`{fl['name']}` / `{vec['name']}`:", ""]
         lines += table(["N"] + [f"`{p}`" for p in res.patterns()]
