@@ -761,7 +761,7 @@ def chart_script(patterns, containers, timed):
             series.append(f"'' index {i} using {x}:{3 * j + 2} with "
                           f"linespoints lt {j + 1} notitle")
         plots.append("\n".join([
-            f"set origin {i * width:.4f},0.3", f"set size {width:.4f},0.7",
+            f"set origin {i * width:.4f},0.22", f"set size {width:.4f},0.78",
             f"set title '{title(p)}'",
             "plot " + ", \\\n  ".join(series)]))
     key = ", \\\n  ".join(f"2 with linespoints lt {j + 1} title '{c}'"
@@ -770,7 +770,7 @@ def chart_script(patterns, containers, timed):
         "# Drawn by bench/run from scaling.dat: ns per element against N,",
         "# medians joined by lines, and thin bars from the fastest to the",
         "# slowest repetition; both axes logarithmic.",
-        "set terminal svg size 1500,900 dynamic font 'sans,11' noenhanced",
+        "set terminal svg size 1500,820 dynamic font 'sans,11' noenhanced",
         "set output 'scaling.svg'",
         *styles,
         "set datafile missing '?'",
@@ -785,7 +785,7 @@ def chart_script(patterns, containers, timed):
         *plots,
         "# The key, once for all three: a panel of its own below them, of",
         "# lines drawn outside its range.",
-        "set origin 0,0", "set size 1,0.3",
+        "set origin 0,0", "set size 1,0.22",
         "unset title", "unset xlabel", "unset ylabel", "unset border",
         "unset tics", "unset grid", "unset logscale",
         "set key center center maxrows 5 width 2 font ',11'",
