@@ -49,8 +49,10 @@
 #endif
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
 #include <concepts>
-#include <ranges>
 #define LINKED_STACK_RANGES 1
+#if defined(__cpp_lib_containers_ranges)
+#include <ranges>  // std::from_range_t
+#endif
 #endif
 #if defined(__cpp_constexpr_dynamic_alloc) &&     \
     defined(__cpp_lib_constexpr_dynamic_alloc) && \
@@ -124,6 +126,17 @@ template <typename A>
 using RequireAllocator =
     std::void_t<typename A::value_type,
                 decltype(std::declval<A&>().allocate(std::size_t{}))>;
+
+#ifdef LINKED_STACK_RANGES
+// std::ranges::input_range, spelt with what <iterator> declares: <ranges>,
+// which declares it, would double the header's compile time under C++20.
+template <typename R>
+concept InputRange = requires(R& r) {
+  std::ranges::begin(r);
+  std::ranges::end(r);
+}
+&&std::input_iterator<decltype(std::ranges::begin(std::declval<R&>()))>;
+#endif
 
 // Keeps a parameter out of template argument deduction (C++20's
 // std::type_identity_t), so that Stack(other, allocator) deduces from other.
@@ -431,7 +444,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   as emplace. The stack is then left as it was: the new nodes are linked
   //   on only once every element is built.
   // Complexity: linear in the length of the range; one allocation per element.
-  template <std::ranges::input_range R>
+  template <detail::InputRange R>
   LINKED_STACK_CONSTEXPR void push_range(R&& range) {
     Stack pushed(Allocator(this->node_allocator()));
     pushed.emplace_each(std::ranges::begin(range), std::ranges::end(range));
