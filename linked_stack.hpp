@@ -89,11 +89,13 @@ namespace linked_stack {
 namespace detail {
 // The alignment the platform's plain operator new guarantees, from the target
 // alone, so that every translation unit picks the same allocation path
-// whatever it included first. alignof(std::max_align_t) cannot serve: 32-bit
-// mingw-w64 defines it as 8 or 16 depending on which header came first. Nor
-// can the compiler's __STDCPP_DEFAULT_NEW_ALIGNMENT__ on 32-bit Windows, where
-// g++ says 16 and clang 8 while the C runtime's malloc aligns to 8.
-#if defined(_WIN32) && !defined(_WIN64)
+// whatever it included first and whichever compiler built it.
+// alignof(std::max_align_t) cannot serve: 32-bit mingw-w64 defines it as 8
+// or 16 depending on which header came first. Nor can the compilers'
+// __STDCPP_DEFAULT_NEW_ALIGNMENT__ on 32-bit x86, where g++ says 16 and clang
+// 8, on Windows and Linux alike, and Windows' malloc aligns to 8: there the
+// lower figure holds for every runtime.
+#if (defined(_WIN32) && !defined(_WIN64)) || defined(__i386__)
 inline constexpr std::size_t plain_new_alignment = 8;
 #elif defined(__STDCPP_DEFAULT_NEW_ALIGNMENT__)
 inline constexpr std::size_t plain_new_alignment =
