@@ -7,27 +7,31 @@
 
 #include "linked_stack.hpp"
 
-// A minimal stateless allocator: a stack that takes it must show exactly as
-// one with the default allocator.
+// A minimal allocator: a stack that takes it must show exactly as one with
+// the default allocator. It holds a value, so that the stack's allocator base
+// class is not empty and shows among its raw fields, where a walk that took
+// the fields by position would read it for head.
 template <typename T>
 struct PlainAllocator {
   using value_type = T;
 
   PlainAllocator() = default;
   template <typename U>
-  PlainAllocator(const PlainAllocator<U>&) noexcept {}
+  PlainAllocator(const PlainAllocator<U>& other) noexcept : tag(other.tag) {}
 
   T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
   void deallocate(T* p, std::size_t n) noexcept {
     std::allocator<T>{}.deallocate(p, n);
   }
 
-  friend bool operator==(const PlainAllocator&, const PlainAllocator&) {
-    return true;
+  friend bool operator==(const PlainAllocator& a, const PlainAllocator& b) {
+    return a.tag == b.tag;
   }
-  friend bool operator!=(const PlainAllocator&, const PlainAllocator&) {
-    return false;
+  friend bool operator!=(const PlainAllocator& a, const PlainAllocator& b) {
+    return !(a == b);
   }
+
+  int tag = 7;
 };
 
 // Called once everything is in place; the tests break here and look one
