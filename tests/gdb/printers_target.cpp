@@ -34,6 +34,12 @@ struct PlainAllocator {
   int tag = 7;
 };
 
+// An element of class type: its members show as the element's.
+struct Point {
+  int x;
+  int y;
+};
+
 // Called once everything is in place; the tests break here and look one
 // frame up. Built without optimisation, so the call stays.
 void inspect() {}
@@ -43,11 +49,13 @@ int main() {
   linked_stack::Stack<const char*> texts{"bob", "Alice"};
   linked_stack::Stack<int> none;
   linked_stack::Stack<int, PlainAllocator<int>> custom{1, 2, 3};
+  linked_stack::Stack<Point> points{{1, 2}, {3, 4}};
   [[maybe_unused]] Stack<int>::iterator top = ints.begin();
   [[maybe_unused]] Stack<int>::const_iterator second = std::next(ints.cbegin());
   [[maybe_unused]] auto text_top = texts.cbegin();
   [[maybe_unused]] Stack<int>::iterator past = ints.end();
   [[maybe_unused]] auto custom_top = custom.cbegin();
+  [[maybe_unused]] auto point_top = points.begin();
   inspect();
   return 0;
 }
