@@ -16,6 +16,10 @@
 
 #include "linked_stack.hpp"
 
+#if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
+#include <ranges>
+#endif
+
 namespace {
 
 using linked_stack::Stack;
