@@ -1,5 +1,6 @@
 # What `cmake --install` puts under the prefix: the header, the demo (if
-# built), the CMake package, a pkg-config file and the GDB pretty-printers.
+# built), the CMake package, a pkg-config file and the debugger views (GDB,
+# LLDB, Visual Studio).
 # Everything but the demo is architecture-independent, so it goes under
 # DATADIR.
 include(CMakePackageConfigHelpers)
@@ -46,6 +47,10 @@ configure_file(cmake/linked_stack.pc.in ${PROJECT_BINARY_DIR}/linked_stack.pc
 install(FILES ${PROJECT_BINARY_DIR}/linked_stack.pc
         DESTINATION ${pkgconfig_dir})
 
-# The debugger view; the README says how to load it.
+# The debugger views; docs/debuggers.md says how to load them.
 install(FILES gdb/linked_stack_printers.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/gdb)
+install(FILES lldb/linked_stack_lldb.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/lldb)
+install(FILES natvis/linked_stack.natvis
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/natvis)
