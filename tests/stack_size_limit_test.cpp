@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -27,7 +29,19 @@ struct ReusedNode {
   alignas(Node<int>) static inline unsigned char block[sizeof(Node<int>)];
 };
 
+// Where the address space cannot hold max_size() nodes (every 32-bit
+// target), no conforming allocator can fill a stack, and the header compiles
+// the check out; only the reused block above could reach it.
+constexpr bool kLimitChecked =
+    std::numeric_limits<std::size_t>::max() / sizeof(Node<int>) >=
+    static_cast<std::size_t>(INT_MAX);
+
 TEST(StackSizeLimit, PushAtMaxSizeThrowsLengthErrorAndChangesNothing) {
+  if (!kLimitChecked) {
+    GTEST_SKIP() << "no max_size() check in this build: " << sizeof(void*)
+                 << "-byte pointers cannot address INT_MAX nodes of "
+                 << sizeof(Node<int>) << " bytes";
+  }
   // Built in place and never destroyed: its chain is the one block linked
   // to itself, which no walk could end.
   alignas(Stack<int>) static unsigned char storage[sizeof(Stack<int>)];
