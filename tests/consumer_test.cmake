@@ -26,6 +26,7 @@ endif()
 # request, and nothing of the project's own build (warning flags, tests).
 set(expected_files
     include/linked_stack.hpp
+    include/linked_stack_pmr.hpp
     share/cmake/linked_stack/linked_stackConfig.cmake
     share/cmake/linked_stack/linked_stackConfigVersion.cmake
     share/cmake/linked_stack/linked_stack_targets.cmake

@@ -2,8 +2,8 @@
 # with a diagnostic that names the expected reason.
 #
 # Expects: BUILD_DIR, TARGET, EXPECT (a pattern that some diagnostic line, an
-# error or a warning, must match), and optionally ERRORS (the exact number of
-# error lines) and CONFIG (the build's configuration).
+# error, a warning or a note, must match), and optionally ERRORS (the exact
+# number of error lines) and CONFIG (the build's configuration).
 include(${CMAKE_CURRENT_LIST_DIR}/../script_util.cmake)
 
 # The build's output, both streams; status is its exit status.
@@ -44,7 +44,7 @@ build_target(output status)
 if(status EQUAL 0)
   fail("compiled, but must not" "${output}")
 endif()
-diagnostics("${output}" "error|warning" reported)
+diagnostics("${output}" "error|warning|note" reported)
 set(named FALSE)
 foreach(line IN LISTS reported)
   if(line MATCHES "${EXPECT}")
