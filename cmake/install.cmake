@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix: the header, the CMake package,
-# a pkg-config file, the GDB pretty-printers and the licence; the demo only
-# with LINKED_STACK_INSTALL_DEMO. Everything but the demo is
-# architecture-independent, so it goes under DATADIR.
+# a pkg-config file, the debugger views (GDB, LLDB, Visual Studio) and the
+# licence; the demo only with LINKED_STACK_INSTALL_DEMO. Everything but the
+# demo is architecture-independent, so it goes under DATADIR.
 include(CMakePackageConfigHelpers)
 
 # The include directory is also recorded plainly, for consumers whose CMake
@@ -46,9 +46,13 @@ configure_file(cmake/linked_stack.pc.in ${PROJECT_BINARY_DIR}/linked_stack.pc
 install(FILES ${PROJECT_BINARY_DIR}/linked_stack.pc
         DESTINATION ${pkgconfig_dir})
 
-# The debugger view; the README says how to load it.
+# The debugger views; docs/debuggers.md says how to load them.
 install(FILES gdb/linked_stack_printers.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/gdb)
+install(FILES lldb/linked_stack_lldb.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/lldb)
+install(FILES natvis/linked_stack.natvis
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/natvis)
 
 # The licence, which every copy must carry.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

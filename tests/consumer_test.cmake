@@ -32,6 +32,8 @@ set(expected_files
     share/cmake/linked_stack/linked_stack_targets.cmake
     share/doc/linked_stack/LICENSE
     share/linked_stack/gdb/linked_stack_printers.py
+    share/linked_stack/lldb/linked_stack_lldb.py
+    share/linked_stack/natvis/linked_stack.natvis
     share/pkgconfig/linked_stack.pc)
 
 function(install_into_prefix)
