@@ -1,6 +1,6 @@
 // A differential fuzzer for Stack<T>, a libFuzzer target. Each input is read
 // as a sequence of operations on three stacks of each of three element types
-// (int; std::string, some long enough to own a heap block; Brittle, whose
+// (int; std::string, some long enough to own a heap block; Fragile, whose
 // copy can be made to fail and whose nodes are over-aligned), every stack
 // mirrored on a model: a std::vector of value indices, its back the top.
 //
@@ -9,7 +9,7 @@
 // models account for: one node per element, plus a block per long string.
 // An operation that an injected failure stops must leave its stack as it was.
 // When the input ends every stack is destroyed, and then nothing may remain:
-// no block and no Brittle instance. Any mismatch aborts, which libFuzzer
+// no block and no Fragile instance. Any mismatch aborts, which libFuzzer
 // reports as a crash with the input that caused it.
 //
 // An input is a run of three-byte records, [operation][where][argument]:
@@ -34,6 +34,7 @@
 
 #include "linked_stack.hpp"
 #include "support/count_new.hpp"
+#include "support/fragile.hpp"
 
 namespace {
 
@@ -49,30 +50,11 @@ void require(bool holds, const char* what) {
 
 // --- Element types and values ------------------------------------------------
 
-// Thrown by Brittle's copy constructor when its armed countdown runs out.
-struct CopyFailure {};
-
 // An element whose copy can be made to fail, and which counts its live
 // instances, so that an element leaked or destroyed twice shows. Over-aligned,
 // so that its nodes take the stack's aligned allocation path; the others'
 // take the plain one.
-struct alignas(2 * alignof(std::max_align_t)) Brittle {
-  static inline int copies_until_failure = 0;  // 0: copies never fail
-  static inline long live = 0;
-
-  int id;
-  explicit Brittle(int i) noexcept : id(i) { ++live; }
-  Brittle(const Brittle& other) : id(other.id) {
-    if (copies_until_failure > 0 && --copies_until_failure == 0) {
-      throw CopyFailure();
-    }
-    ++live;
-  }
-  Brittle(Brittle&& other) noexcept : id(other.id) { ++live; }
-  Brittle& operator=(const Brittle&) = delete;  // the stack never assigns
-  ~Brittle() { --live; }
-  bool operator==(const Brittle& other) const { return id == other.id; }
-};
+using Fragile = fragile::AlignedFragile<2 * alignof(std::max_align_t)>;
 
 // Elements are made from value indices below kValues; distinct indices give
 // unequal values. Few values, so that equal stacks arise.
@@ -128,10 +110,10 @@ struct Element<std::string> {
 };
 
 template <>
-struct Element<Brittle> {
-  static Brittle make(Id id) { return Brittle(id); }
-  static bool is(const Brittle& v, Id id) { return v.id == id; }
-  static Brittle& emplace(Stack<Brittle>& s, Id id) {
+struct Element<Fragile> {
+  static Fragile make(Id id) { return Fragile(id); }
+  static bool is(const Fragile& v, Id id) { return v.id == id; }
+  static Fragile& emplace(Stack<Fragile>& s, Id id) {
     return s.emplace(int{id});
   }
   static long heap_blocks(Id) { return 0; }
@@ -193,22 +175,22 @@ class Faults {
   template <typename Operation>
   bool run(Operation operation) {
     count_new::counter.fail_nth(allocations_left_);
-    Brittle::copies_until_failure = copies_left_;
+    fragile::copies_until_failure = copies_left_;
     bool completed = true;
     try {
       operation();
     } catch (const std::bad_alloc&) {
       completed = false;
-    } catch (const CopyFailure&) {
+    } catch (const fragile::CopyFailure&) {
       completed = false;
     }
     const bool fired =
         (allocations_left_ > 0 && count_new::counter.fail_countdown == 0) ||
-        (copies_left_ > 0 && Brittle::copies_until_failure == 0);
+        (copies_left_ > 0 && fragile::copies_until_failure == 0);
     allocations_left_ = count_new::counter.fail_countdown;
-    copies_left_ = Brittle::copies_until_failure;
+    copies_left_ = fragile::copies_until_failure;
     count_new::counter.disarm();
-    Brittle::copies_until_failure = 0;
+    fragile::copies_until_failure = 0;
     require(completed || fired, "an operation failed with nothing injected");
     require(!completed || !fired, "an operation swallowed a failure");
     return completed;
@@ -247,7 +229,7 @@ enum class Op : std::uint8_t {
 
 struct Record {
   Op op;
-  int type;  // 0: int, 1: std::string, 2: Brittle
+  int type;  // 0: int, 1: std::string, 2: Fragile
   int a;     // the stack operated on
   int b;     // the other stack, where there is one
   std::uint8_t argument;
@@ -551,29 +533,29 @@ class Session {
       case 1:
         return strings_.apply(r);
       default:
-        return brittles_.apply(r);
+        return fragiles_.apply(r);
     }
   }
 
-  // The stacks against their models, and the heap and the live Brittle
+  // The stacks against their models, and the heap and the live Fragile
   // instances against what the models account for since start.
   void check(const count_new::Snapshot& start) const {
     ints_.check();
     strings_.check();
-    brittles_.check();
+    fragiles_.check();
     require(start.new_outstanding() == ints_.heap_blocks() +
                                            strings_.heap_blocks() +
-                                           brittles_.heap_blocks(),
+                                           fragiles_.heap_blocks(),
             "the heap holds other blocks than the models account for");
-    require(Brittle::live == brittles_.elements(),
-            "live Brittle instances differ from the elements held");
+    require(fragile::live == fragiles_.elements(),
+            "live Fragile instances differ from the elements held");
   }
 
  private:
   Faults faults_;
   Harness<int> ints_{faults_};
   Harness<std::string> strings_{faults_};
-  Harness<Brittle> brittles_{faults_};
+  Harness<Fragile> fragiles_{faults_};
 };
 
 }  // namespace
@@ -589,6 +571,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }  // every stack is destroyed here
   require(start.new_outstanding() == 0, "blocks outlive every stack");
-  require(Brittle::live == 0, "Brittle instances outlive every stack");
+  require(fragile::live == 0, "Fragile instances outlive every stack");
   return 0;
 }
