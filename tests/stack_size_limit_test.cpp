@@ -2,10 +2,13 @@
 // elements refuses another push with std::length_error before allocating,
 // instead of overflowing the count. Reaching the limit takes 2^31 - 1 pushes;
 // every one of them gets the same reused block from the counting allocation
-// functions, so that costs seconds and no memory.
+// functions, so that costs seconds and no memory. Where 2^31 - 1 nodes could
+// not all exist (SIZE_MAX / sizeof(Node<int>) < INT_MAX, as on every 32-bit
+// target) the stack has no such check, and the test is skipped.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -27,7 +30,16 @@ struct ReusedNode {
   alignas(Node<int>) static inline unsigned char block[sizeof(Node<int>)];
 };
 
+// Whether max_size() nodes fit in the address space, and so whether the
+// stack checks for the limit at all.
+constexpr bool kLimitReachable = SIZE_MAX / sizeof(Node<int>) >= INT_MAX;
+
 TEST(StackSizeLimit, PushAtMaxSizeThrowsLengthErrorAndChangesNothing) {
+  if (!kLimitReachable) {
+    GTEST_SKIP() << "max_size() nodes of " << sizeof(Node<int>)
+                 << " bytes cannot fit in this target's address space: "
+                    "the stack has no size check to test";
+  }
   // Built in place and never destroyed: its chain is the one block linked
   // to itself, which no walk could end.
   alignas(Stack<int>) static unsigned char storage[sizeof(Stack<int>)];
