@@ -70,6 +70,15 @@ inline long long live_blocks() {
   return live;
 }
 
+// Blocks allocated in all, over every id.
+inline long long total_allocations() {
+  long long n = 0;
+  for (const Ledger& l : state.ledgers) {
+    n += l.allocations;
+  }
+  return n;
+}
+
 // Throws std::bad_alloc if this is the allocation the countdown armed.
 inline void count_down() {
   if (state.fail_countdown > 0 && --state.fail_countdown == 0) {
