@@ -2,13 +2,12 @@
 // elements refuses another push with std::length_error before allocating,
 // instead of overflowing the count. Reaching the limit takes 2^31 - 1 pushes;
 // every one of them gets the same reused block from the counting allocation
-// functions, so that costs seconds and no memory. Where 2^31 - 1 nodes could
-// not all exist (SIZE_MAX / sizeof(Node<int>) < INT_MAX, as on every 32-bit
-// target) the stack has no such check, and the test is skipped.
+// functions, so that costs seconds and no memory.
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdint>
+#include <cstddef>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -30,15 +29,18 @@ struct ReusedNode {
   alignas(Node<int>) static inline unsigned char block[sizeof(Node<int>)];
 };
 
-// Whether max_size() nodes fit in the address space, and so whether the
-// stack checks for the limit at all.
-constexpr bool kLimitReachable = SIZE_MAX / sizeof(Node<int>) >= INT_MAX;
+// Where the address space cannot hold max_size() nodes (every 32-bit
+// target), no conforming allocator can fill a stack, and the header compiles
+// the check out; only the reused block above could reach it.
+constexpr bool kLimitChecked =
+    std::numeric_limits<std::size_t>::max() / sizeof(Node<int>) >=
+    static_cast<std::size_t>(INT_MAX);
 
 TEST(StackSizeLimit, PushAtMaxSizeThrowsLengthErrorAndChangesNothing) {
-  if (!kLimitReachable) {
-    GTEST_SKIP() << "max_size() nodes of " << sizeof(Node<int>)
-                 << " bytes cannot fit in this target's address space: "
-                    "the stack has no size check to test";
+  if (!kLimitChecked) {
+    GTEST_SKIP() << "no max_size() check in this build: " << sizeof(void*)
+                 << "-byte pointers cannot address INT_MAX nodes of "
+                 << sizeof(Node<int>) << " bytes";
   }
   // Built in place and never destroyed: its chain is the one block linked
   // to itself, which no walk could end.
