@@ -158,13 +158,14 @@ TYPED_TEST(StackAllocator, AllocatorExtendedMoveStealsOnlyFromAnEqualOne) {
     const bool steals = id == kFirst || TestFixture::kAlwaysEqual;
     if (steals) {
       EXPECT_EQ(addresses(moved), places);
-      EXPECT_TRUE(source.empty());
       EXPECT_EQ(ledger(kFirst).allocations, 4);
       EXPECT_EQ(ledger(kSecond).allocations, 0);
     } else {
       EXPECT_EQ(ledger(kSecond).live, 4);
-      EXPECT_EQ(source.size(), static_cast<int>(top_first(source).size()));
+      EXPECT_NE(addresses(moved), places);
     }
+    EXPECT_TRUE(source.empty());
+    EXPECT_EQ(ledger(kFirst).live, steals ? 4 : 0);
   }
 }
 
@@ -205,13 +206,14 @@ TYPED_TEST(StackAllocator, MoveAssignmentStealsUnlessTheAllocatorsDiffer) {
                         TestFixture::kAlwaysEqual || target_id == kFirst;
     if (steals) {
       EXPECT_EQ(addresses(target), places);
-      EXPECT_TRUE(source.empty());
       EXPECT_EQ(test_allocator::total_allocations(), allocations);
-      EXPECT_EQ(test_allocator::live_blocks(), 4);  // old target's released
     } else {
-      EXPECT_EQ(ledger(kSecond).live, 4);
       EXPECT_EQ(ledger(kSecond).allocations, 3 + 4);
     }
+    EXPECT_TRUE(source.empty());
+    // The old target's nodes, and the source's if they were not taken over,
+    // went back to their allocators.
+    EXPECT_EQ(test_allocator::live_blocks(), 4);
   }
 }
 

@@ -6,20 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <iterator>
 #include <memory_resource>
 #include <new>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "linked_stack_pmr.hpp"
 #include "support/count_new.hpp"
-#include "support/failure_points.hpp"
 
 namespace {
 
 using count_new::Snapshot;
-using failure_points::top_first;
 using IntStack = linked_stack::pmr::Stack<int>;
 
 static_assert(std::is_same_v<
@@ -58,10 +56,12 @@ TEST(PmrStack, WorksInAFixedBufferWithoutAnyGlobalAllocation) {
     IntStack moved(std::move(copy), buffer.resource());
     assigned = std::move(moved);
     swap(assigned, s);  // equal resources: nothing is exchanged but nodes
-    const std::vector<int> values(5, 3);
-    IntStack ranged(values.begin(), values.end(), buffer.resource());
+    const int values[] = {3, 1, 4, 1, 5};
+    IntStack ranged(std::begin(values), std::end(values), buffer.resource());
     IntStack listed({1, 2, 3}, buffer.resource());
-    EXPECT_EQ(top_first(assigned), top_first(s));
+    EXPECT_TRUE(assigned == s);
+    EXPECT_EQ(ranged.top(), 5);
+    EXPECT_EQ(listed.top(), 3);
     EXPECT_EQ(s.size(), 42);
     EXPECT_EQ(s.top(), 41);
     EXPECT_EQ(s.get_allocator().resource(), buffer.resource());
