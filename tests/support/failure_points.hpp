@@ -142,6 +142,22 @@ void add_copies(std::vector<FailureCase<S>>& cases,
   }
 }
 
+#if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
+// push_range, under C++20: every element is built before any is linked on.
+template <typename S>
+void add_push_ranges(std::vector<FailureCase<S>>& cases,
+                     const std::function<S()>& empty) {
+  using T = typename S::value_type;
+  const auto values =
+      std::make_shared<const std::vector<T>>(expected_top_first<T>(3));
+  for (int depth : {0, 3}) {
+    cases.push_back({"push_range of 3 onto depth " + std::to_string(depth),
+                     [empty, depth] { return filled(empty, depth); },
+                     [values](S& s) { s.push_range(*values); }, 3});
+  }
+}
+#endif
+
 // Every operation that makes nodes. empty() makes an empty stack with the
 // allocator the stacks operated on are to use.
 template <typename S>
@@ -149,6 +165,9 @@ std::vector<FailureCase<S>> failure_cases(const std::function<S()>& empty) {
   std::vector<FailureCase<S>> cases;
   add_pushes(cases, empty);
   add_copies(cases, empty);
+#if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
+  add_push_ranges(cases, empty);
+#endif
   return cases;
 }
 
