@@ -243,7 +243,7 @@ TYPED_TEST(StackAllocator, SwapExchangesTheAllocatorsIfTheyPropagate) {
   }
 }
 
-// The allocator-specific faults: a failed allocation through the test
+// The two faults here: a failed allocation through the test
 // allocator, and a failed copy or move of the element.
 struct AllocatorFault {
   using exception = std::bad_alloc;
