@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // A last-in-first-out container kept as a singly linked chain of heap nodes.
 //
 // Every push allocates exactly one node and every pop of a non-empty stack

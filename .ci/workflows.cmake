@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Prints each workflow preset of CMakePresets.json with the configure preset
 # it starts with, "WORKFLOW CONFIGURE" a line, in the file's order.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # What `cmake --install` puts under the prefix: the header, the CMake package,
 # a pkg-config file, the debugger views (GDB, LLDB, Visual Studio) and the
 # licence; the demo only with LINKED_STACK_INSTALL_DEMO. Everything but the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Cross-compiles for 32-bit x86 Windows with clang++ over the mingw-w64
 # headers and libraries, linked by lld, and runs what it builds under wine:
 # everything but the compiler as cmake/mingw-w64-i686.cmake sets it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // A differential fuzzer for Stack<T, Allocator>, a libFuzzer target. Each
 // input is read as a sequence of operations on three stacks of each of three
 // element types (int; std::string, some long enough to own a heap block;

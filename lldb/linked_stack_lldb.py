@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 """LLDB data formatters for linked_stack::Stack<T> and its iterators.
 
 A stack shows its size, then its elements from the top down the chain:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Builds and runs tests/consumer, another project, against this one the way a
 # user would take it in:
 #   MODE=find_package  installs the project from its build tree into a scratch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Compiled wherever the build has a 32-bit data model (the Windows target,
 // and g++ -m32 natively): the sizes the program assumes there, checked by the
 // compiler, so that a change to the node shows as a build failure.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Runs lldb in batch mode on tests/gdb/printers_target.cpp's program with the
 # LLDB formatters imported, and checks everything it prints from the first
 # `frame variable` on against tests/lldb/expected.txt, exactly, except the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 """Checks the Visual Studio view against the header it shows.
 
 usage: natvis_fields_test.py NATVIS HEADER

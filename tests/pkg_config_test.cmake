@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Installs the project into a scratch prefix, moves the installed tree
 # elsewhere, and compiles and runs tests/consumer/main.cpp with only the flags
 # pkg-config gives for the moved copy: the .pc file must follow its tree.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Reads the workflow presets of a CMakePresets.json; shared by the README's
 # preset table test and by .ci/workflows.cmake.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Keeps the README honest. Needs only CMake.
 #
 # usage: cmake -DMODE=presets -DREADME=... -DPRESETS=... -P readme_test.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Helpers shared by the tests written as CMake scripts.
 
 # run(command...): runs a command; a failure ends the script with its status.

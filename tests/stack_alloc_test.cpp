@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Allocation accounting and failure safety, with the global allocation
 // functions replaced by counting ones: one node allocation per push and per
 // copied element, one release per pop, none left after destruction; and, at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // The stack over a stateful allocator: every node comes from, and goes back
 // to, the stack's own allocator; copies, moves, assignments and swaps follow
 // the allocator's propagation traits; and an allocation failing through the

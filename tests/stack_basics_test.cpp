@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Core behaviour of Stack<T> for every element type in use: the empty stack
 // and pop on it, LIFO order, what top() yields and how long its reference
 // lives, push(top()), emplace, clear, large stacks, top() on an empty stack,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Copying, assigning, moving and swapping stacks: copies are deep and keep
 // the order, moves and swaps hand nodes over without copying elements, and
 // self-assignment changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // What generic code does with any standard container: take an element's
 // address whatever its unary & does, deduce the element type from an
 // iterator pair, hold a stack of its own type (a recursive element), and,

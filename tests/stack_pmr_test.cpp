@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // linked_stack::pmr::Stack over a monotonic buffer resource with a fixed
 // buffer and no upstream: every node comes from the buffer, so the stack's
 // work takes nothing from the global allocation functions (replaced here by

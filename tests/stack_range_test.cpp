@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Stacks as sequences: construction from an initializer list or an iterator
 // range (the last element ends on top), traversal from the top without
 // popping, and equality, for every element type in use.

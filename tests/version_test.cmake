@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Installs the project into a scratch prefix and checks that every place that
 # states the version states the same one: the installed header's macros, the
 # CMake package (found by that exact version, refused for the next major) and

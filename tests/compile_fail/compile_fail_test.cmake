@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Builds one target that must not compile, and passes only if the build fails
 # with a diagnostic that names the expected reason.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Must not compile as C++20: a constant expression that pushes onto a stack
 // whose destructor never runs, so that the node it allocated is never
 // released. Constant evaluation rejects memory it allocated and did not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Must not compile under -Werror: the value of the member DISCARDED_MEMBER
 // names (top, size or empty) is discarded, and each is [[nodiscard]].
 #include "linked_stack.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Must not compile: nodes link to each other by Node<T>*, so an allocator
 // whose pointer is a class type is rejected, with a message that says so.
 #include <cstddef>

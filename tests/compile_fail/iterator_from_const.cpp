@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Must not compile: a const_iterator does not convert to an iterator, which
 // would give write access to a const stack's elements.
 #include "linked_stack.hpp"

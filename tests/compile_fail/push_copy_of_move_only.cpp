@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Must not compile: push(const T&) copies its argument, and a
 // std::unique_ptr cannot be copied. Moving it in is fine.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // The program the debugger-view tests run under gdb and lldb: it stops in
 // inspect() with stacks of each kind and iterators of each kind live in
 // main's frame.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # lldb_view_target: tests/gdb/printers_target.cpp built by a clang++ found on
 # this machine, for a build whose compiler is g++ (CMake has one C++ compiler
 # per build). Sets lldb_program to it, or leaves it empty without clang++.

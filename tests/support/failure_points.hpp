@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Failure safety, driven point by point: an operation is run with a fault
 // armed at its first, second, ... failure point until it completes, and after
 // every failure the stack must be as it was and nothing may leak. The table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // An element type whose copy can be made to fail, for the failure-safety tests
 // and the fuzzer: every copy or move of one counts down a shared countdown and
 // throws CopyFailure when it runs out; every instance counts itself alive, so

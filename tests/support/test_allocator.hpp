@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // A stateful allocator for the allocator-aware stack's tests and the fuzzer.
 //
 // Each allocator has an identity, its id; two allocators compare equal when
