@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // A last-in-first-out container kept as a singly linked chain of heap nodes.
 //
 // Every push allocates exactly one node and every pop of a non-empty stack
@@ -49,8 +50,10 @@
 #endif
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
 #include <concepts>
-#include <ranges>
 #define LINKED_STACK_RANGES 1
+#if defined(__cpp_lib_containers_ranges)
+#include <ranges>  // std::from_range_t
+#endif
 #endif
 #if defined(__cpp_constexpr_dynamic_alloc) &&     \
     defined(__cpp_lib_constexpr_dynamic_alloc) && \
@@ -87,11 +90,13 @@ namespace linked_stack {
 namespace detail {
 // The alignment the platform's plain operator new guarantees, from the target
 // alone, so that every translation unit picks the same allocation path
-// whatever it included first. alignof(std::max_align_t) cannot serve: 32-bit
-// mingw-w64 defines it as 8 or 16 depending on which header came first. Nor
-// can the compiler's __STDCPP_DEFAULT_NEW_ALIGNMENT__ on 32-bit Windows, where
-// g++ says 16 and clang 8 while the C runtime's malloc aligns to 8.
-#if defined(_WIN32) && !defined(_WIN64)
+// whatever it included first and whichever compiler built it.
+// alignof(std::max_align_t) cannot serve: 32-bit mingw-w64 defines it as 8
+// or 16 depending on which header came first. Nor can the compilers'
+// __STDCPP_DEFAULT_NEW_ALIGNMENT__ on 32-bit x86, where g++ says 16 and clang
+// 8, on Windows and Linux alike, and Windows' malloc aligns to 8: there the
+// lower figure holds for every runtime.
+#if (defined(_WIN32) && !defined(_WIN64)) || defined(__i386__)
 inline constexpr std::size_t plain_new_alignment = 8;
 #elif defined(__STDCPP_DEFAULT_NEW_ALIGNMENT__)
 inline constexpr std::size_t plain_new_alignment =
@@ -124,6 +129,17 @@ template <typename A>
 using RequireAllocator =
     std::void_t<typename A::value_type,
                 decltype(std::declval<A&>().allocate(std::size_t{}))>;
+
+#ifdef LINKED_STACK_RANGES
+// std::ranges::input_range, spelt with what <iterator> declares: <ranges>,
+// which declares it, would double the header's compile time under C++20.
+template <typename R>
+concept InputRange = requires(R& r) {
+  std::ranges::begin(r);
+  std::ranges::end(r);
+}
+&&std::input_iterator<decltype(std::ranges::begin(std::declval<R&>()))>;
+#endif
 
 // Keeps a parameter out of template argument deduction (C++20's
 // std::type_identity_t), so that Stack(other, allocator) deduces from other.
@@ -431,7 +447,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   as emplace. The stack is then left as it was: the new nodes are linked
   //   on only once every element is built.
   // Complexity: linear in the length of the range; one allocation per element.
-  template <std::ranges::input_range R>
+  template <detail::InputRange R>
   LINKED_STACK_CONSTEXPR void push_range(R&& range) {
     Stack pushed(Allocator(this->node_allocator()));
     pushed.emplace_each(std::ranges::begin(range), std::ranges::end(range));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // linked_stack::pmr::Stack<T>: the stack over std::pmr::polymorphic_allocator,
 // whose nodes come from a std::pmr::memory_resource (an arena, a pool, a
 // fixed buffer). A header of its own, so that only its users pay for

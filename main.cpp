@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Drives an integer stack and a text stack through one fixed run and writes
 // five lines to standard output. Reads no arguments, input, environment or
 // files: every run writes the same bytes.

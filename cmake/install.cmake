@@ -1,14 +1,15 @@
-# What `cmake --install` puts under the prefix: the header, the demo (if
-# built), the CMake package, a pkg-config file and the GDB pretty-printers.
-# Everything but the demo is architecture-independent, so it goes under
-# DATADIR.
+# SPDX-License-Identifier: BSL-1.0
+# What `cmake --install` puts under the prefix: the header, the CMake package,
+# a pkg-config file, the debugger views (GDB, LLDB, Visual Studio) and the
+# licence; the demo only with LINKED_STACK_INSTALL_DEMO. Everything but the
+# demo is architecture-independent, so it goes under DATADIR.
 include(CMakePackageConfigHelpers)
 
 # The include directory is also recorded plainly, for consumers whose CMake
 # predates file sets (3.23) and so ignores the exported one.
 install(TARGETS linked_stack EXPORT linked_stack_targets FILE_SET HEADERS
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-if(LINKED_STACK_BUILD_DEMO)
+if(LINKED_STACK_INSTALL_DEMO)
   install(TARGETS linked_stack_demo
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -23,7 +24,7 @@ configure_package_config_file(
   INSTALL_DESTINATION ${config_dir})
 write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/linked_stackConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/linked_stackConfig.cmake
               ${PROJECT_BINARY_DIR}/linked_stackConfigVersion.cmake
         DESTINATION ${config_dir})
@@ -46,6 +47,13 @@ configure_file(cmake/linked_stack.pc.in ${PROJECT_BINARY_DIR}/linked_stack.pc
 install(FILES ${PROJECT_BINARY_DIR}/linked_stack.pc
         DESTINATION ${pkgconfig_dir})
 
-# The debugger view; the README says how to load it.
+# The debugger views; docs/debuggers.md says how to load them.
 install(FILES gdb/linked_stack_printers.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/gdb)
+install(FILES lldb/linked_stack_lldb.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/lldb)
+install(FILES natvis/linked_stack.natvis
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/natvis)
+
+# The licence, which every copy must carry.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Cross-compiles for 32-bit x86 Windows with Debian's mingw-w64 (package
 # g++-mingw-w64-i686) and runs what it builds under wine.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 """GDB pretty-printers for linked_stack::Stack<T> and its iterators.
 
 A stack prints top first, as GDB prints an array:

@@ -1,22 +1,15 @@
-// Built and run wherever the build has a 32-bit data model (the Windows
-// target, and g++ -m32 natively, under the sanitizers): the one the program
-// assumes there, 4-byte pointers and 32-bit int, and its nodes at that size.
-#include <gtest/gtest.h>
-
+// SPDX-License-Identifier: BSL-1.0
+// Compiled wherever the build has a 32-bit data model (the Windows target,
+// and g++ -m32 natively): the sizes the program assumes there, checked by the
+// compiler, so that a change to the node shows as a build failure.
 #include <climits>
 
 #include "linked_stack.hpp"
 
-namespace {
-
-TEST(TargetDataModel, PointersAreFourBytesAndIntIs32Bits) {
-  EXPECT_EQ(sizeof(void*), 4u);
-  EXPECT_EQ(sizeof(const char*), 4u);
-  EXPECT_EQ(sizeof(int) * CHAR_BIT, 32u);
-  EXPECT_EQ(INT_MAX, 2147483647);
-  // Two 4-byte fields, no padding: the node the demo allocates 200,006 times.
-  EXPECT_EQ(sizeof(Node<int>), 8u);
-  EXPECT_EQ(sizeof(Node<const char*>), 8u);
-}
-
-}  // namespace
+static_assert(sizeof(void*) == 4 && sizeof(const char*) == 4,
+              "built only where CMake found 4-byte pointers");
+static_assert(sizeof(int) * CHAR_BIT == 32 && INT_MAX == 2147483647,
+              "size() counts in a 32-bit int");
+// Two 4-byte fields, no padding: the node the demo allocates 200,006 times.
+static_assert(sizeof(Node<int>) == 8);
+static_assert(sizeof(Node<const char*>) == 8);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Runs the demo as a user would and checks its standard output byte for byte
 # against the golden lines, and its exit status. Needs only CMake.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Runs gdb in batch mode on tests/gdb/printers_target.cpp's program with the
 # pretty-printers sourced, and checks every value it prints ("$N = ..."
 # lines) against tests/gdb/printers_expected.txt, exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Explicit instantiation for the element types the program uses, over the
 // default allocator and a polymorphic one, so that every member of both
 // templates is compiled (and warned about), including members the program

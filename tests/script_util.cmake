@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Helpers shared by the tests written as CMake scripts.
 
 # run(command...): runs a command; a failure ends the script with its status.
@@ -16,3 +17,13 @@ macro(skip reason)
   message(STATUS "SKIPPED: ${reason}")
   return()
 endmacro()
+
+# files_under(dir result): the files below dir, relative to it and sorted.
+# dir is a path, not a pattern: characters special to file(GLOB) in it are
+# matched literally.
+function(files_under dir result)
+  string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${dir}")
+  file(GLOB_RECURSE files RELATIVE "${dir}" "${pattern}/*")
+  list(SORT files)
+  set(${result} "${files}" PARENT_SCOPE)
+endfunction()

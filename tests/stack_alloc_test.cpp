@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Allocation accounting and failure safety, with the global allocation
 // functions replaced by counting ones: one node allocation per push and per
 // copied element, one release per pop, none left after destruction; and, at
@@ -5,24 +6,24 @@
 // left exactly as it was and nothing leaks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "support/count_new.hpp"
+#include "support/failure_points.hpp"
+#include "support/fragile.hpp"
 #include "support/stack_test_util.hpp"
 
 namespace {
 
 using count_new::counter;
 using count_new::Snapshot;
-
-// Disarms the allocation fault even when an assertion leaves the test early.
-struct FaultGuard {
-  ~FaultGuard() { counter.disarm(); }
-};
+using fragile::AlignedFragile;
+using fragile::Fragile;
 
 // Contents of s, top first, read from a copy so that s is untouched.
 template <typename T>
@@ -116,89 +117,6 @@ TEST(TextStackAllocation, OnePointerHeldManyTimesTakesOneNodeEachAndNoText) {
   EXPECT_EQ(before.new_outstanding(), 0);
 }
 
-// Runs `operation` on a fresh stack from `make` with failure point n armed,
-// for n = 1, 2, ... until it succeeds. After each failure (an Exception) the
-// stack must compare equal to a fresh one and nothing may be outstanding.
-// Returns how many failure points there were.
-template <typename Exception, typename T, typename Arm, typename Disarm>
-int for_each_failure_point(const std::function<Stack<T>()>& make,
-                           const std::function<void(Stack<T>&)>& operation,
-                           Arm arm, Disarm disarm) {
-  const std::vector<T> untouched = contents(make());
-  for (int n = 1;; ++n) {
-    Stack<T> s = make();
-    const Snapshot before;
-    arm(n);
-    try {
-      operation(s);
-      disarm();
-      return n - 1;
-    } catch (const Exception&) {
-      disarm();
-    }
-    EXPECT_EQ(before.new_outstanding(), 0) << "leak at failure point " << n;
-    EXPECT_EQ(s.size(), static_cast<int>(untouched.size()))
-        << "count changed at failure point " << n;
-    EXPECT_EQ(contents(s), untouched) << "changed at failure point " << n;
-    if (n > 1000) {
-      ADD_FAILURE() << "the operation never succeeded";
-      return n;
-    }
-  }
-}
-
-template <typename T>
-int for_each_allocation_failure(
-    const std::function<Stack<T>()>& make,
-    const std::function<void(Stack<T>&)>& operation) {
-  FaultGuard guard;
-  return for_each_failure_point<std::bad_alloc, T>(
-      make, operation, [](int n) { counter.fail_nth(n); },
-      [] { counter.disarm(); });
-}
-
-TYPED_TEST(StackAllocation, FailedAllocationInPushLeavesTheStackAsItWas) {
-  const std::function<void(Stack<TypeParam>&)> pushes[] = {
-      [](Stack<TypeParam>& s) {
-        const TypeParam lvalue = value<TypeParam>(99);
-        s.push(lvalue);
-      },
-      [](Stack<TypeParam>& s) { s.push(value<TypeParam>(99)); },
-      [](Stack<TypeParam>& s) { s.push(s.top()); },
-      [](Stack<TypeParam>& s) { s.emplace(value<TypeParam>(99)); },
-      [](Stack<TypeParam>& s) { s.emplace(s.top()); },
-  };
-  for (int depth : {1, 5}) {
-    for (const auto& push : pushes) {
-      const int failure_points = for_each_allocation_failure<TypeParam>(
-          [depth] { return make_stack<TypeParam>(depth); }, push);
-      EXPECT_EQ(failure_points, 1) << "depth " << depth;
-    }
-  }
-  // Onto an empty stack (push(top()) needs an element).
-  EXPECT_EQ(for_each_allocation_failure<TypeParam>(
-                [] { return Stack<TypeParam>(); }, pushes[1]),
-            1);
-}
-
-TYPED_TEST(StackAllocation, FailedAllocationInRangeConstructionLeaksNothing) {
-  const std::vector<TypeParam> values = expected_top_first<TypeParam>(5);
-  const std::function<void(Stack<TypeParam>&)> constructions[] = {
-      [&values](Stack<TypeParam>&) {
-        const Stack<TypeParam> built(values.begin(), values.end());
-      },
-      [&values](Stack<TypeParam>&) {
-        const Stack<TypeParam> listed{values[0], values[1], values[2],
-                                      values[3], values[4]};
-      },
-  };
-  for (const auto& construct : constructions) {
-    EXPECT_EQ(for_each_allocation_failure<TypeParam>(
-                  [] { return Stack<TypeParam>(); }, construct),
-              5);  // one per pushed element
-  }
-}
-
 TYPED_TEST(StackAllocation, TraversalAndComparisonAllocateNothing) {
   Stack<TypeParam> a = make_stack<TypeParam>(50);
   const Stack<TypeParam> b = make_stack<TypeParam>(50);
@@ -231,127 +149,11 @@ TYPED_TEST(StackAllocation, ClearReleasesEveryNodeAndLeavesAUsableStack) {
   EXPECT_EQ(contents(s), std::vector<TypeParam>{value<TypeParam>(1)});
 }
 
-TYPED_TEST(StackAllocation, FailedAllocationInCopyReleasesThePartialCopy) {
-  constexpr int kElements = 6;
-  const Stack<TypeParam> source = make_stack<TypeParam>(kElements);
-  const Snapshot before;
-  const int failure_points = for_each_allocation_failure<TypeParam>(
-      [] { return Stack<TypeParam>(); },
-      [&source](Stack<TypeParam>&) { Stack<TypeParam> copy(source); });
-  EXPECT_EQ(failure_points, kElements);  // one per copied node
-  EXPECT_EQ(before.new_outstanding(), 0);
-  EXPECT_EQ(contents(source), expected_top_first<TypeParam>(kElements));
-}
-
-TYPED_TEST(StackAllocation, FailedCopyAssignmentLeavesTheTargetAsItWas) {
-  constexpr int kElements = 4;
-  const Stack<TypeParam> source = make_stack<TypeParam>(kElements);
-  for (int target_depth : {0, 3}) {
-    const int failure_points = for_each_allocation_failure<TypeParam>(
-        [target_depth] {
-          Stack<TypeParam> s;
-          for (int i = 0; i < target_depth; ++i) {
-            s.push(value<TypeParam>(50 + i));
-          }
-          return s;
-        },
-        [&source](Stack<TypeParam>& target) { target = source; });
-    EXPECT_EQ(failure_points, kElements) << "target depth " << target_depth;
-  }
-}
-
-// An element whose copy constructor throws when a shared countdown runs out,
-// and which counts its live instances, so that a leaked element shows too.
-struct CopyFailure {};
-
-struct Fragile {
-  static inline int copies_until_failure = 0;  // 0: copies never fail
-  static inline int live = 0;
-
-  int id;
-  explicit Fragile(int i) : id(i) { ++live; }
-  Fragile(const Fragile& other) : id(other.id) {
-    if (copies_until_failure > 0 && --copies_until_failure == 0) {
-      throw CopyFailure();
-    }
-    ++live;
-  }
-  Fragile& operator=(const Fragile&) = default;
-  ~Fragile() { --live; }
-  bool operator==(const Fragile& other) const { return id == other.id; }
-};
-
-// Runs `operation` at every point where copying a Fragile can fail; T is
-// Fragile or holds one.
-template <typename T, typename Make, typename Operation>
-int for_each_copy_failure(Make make, Operation operation) {
-  const int live_before = Fragile::live;
-  const int failure_points = for_each_failure_point<CopyFailure, T>(
-      make, operation, [](int n) { Fragile::copies_until_failure = n; },
-      [] { Fragile::copies_until_failure = 0; });
-  EXPECT_EQ(Fragile::live, live_before);  // every element destroyed
-  return failure_points;
-}
-
-TEST(StackOfFragile, FailedElementCopyInPushLeavesTheStackAsItWas) {
-  const Fragile pushed(99);
-  const int failure_points = for_each_copy_failure<Fragile>(
-      [] { return make_stack<Fragile>(3); },
-      [&pushed](Stack<Fragile>& s) { s.push(pushed); });
-  EXPECT_EQ(failure_points, 1);
-}
-
-TEST(StackOfFragile, FailedElementCopyInEmplaceLeavesTheStackAsItWas) {
-  const Fragile pushed(99);
-  const int failure_points = for_each_copy_failure<Fragile>(
-      [] { return make_stack<Fragile>(3); },
-      [&pushed](Stack<Fragile>& s) { s.emplace(pushed); });
-  EXPECT_EQ(failure_points, 1);
-}
-
-TEST(StackOfFragile, FailedElementCopyInRangeConstructionLeaksNothing) {
-  const std::vector<Fragile> values = expected_top_first<Fragile>(4);
-  const int failure_points = for_each_copy_failure<Fragile>(
-      [] { return Stack<Fragile>(); },
-      [&values](Stack<Fragile>&) {
-        const Stack<Fragile> built(values.begin(), values.end());
-      });
-  EXPECT_EQ(failure_points, 4);
-}
-
-TEST(StackOfFragile, FailedElementCopyInCopyReleasesThePartialCopy) {
-  constexpr int kElements = 5;
-  const Stack<Fragile> source = make_stack<Fragile>(kElements);
-  const int failure_points = for_each_copy_failure<Fragile>(
-      [] { return Stack<Fragile>(); },
-      [&source](Stack<Fragile>&) { Stack<Fragile> copy(source); });
-  EXPECT_EQ(failure_points, kElements);
-  EXPECT_EQ(contents(source), expected_top_first<Fragile>(kElements));
-}
-
-TEST(StackOfFragile, FailedElementCopyInAssignmentLeavesTheTargetAsItWas) {
-  constexpr int kElements = 4;
-  const Stack<Fragile> source = make_stack<Fragile>(kElements);
-  const int failure_points = for_each_copy_failure<Fragile>(
-      [] { return make_stack<Fragile>(2); },
-      [&source](Stack<Fragile>& target) { target = source; });
-  EXPECT_EQ(failure_points, kElements);
-}
-
 // Over-aligned element types: each node must be aligned for its element on
 // every target, though some runtimes' plain operator new aligns less than
-// the compiler assumes (8 bytes on 32-bit Windows). The element holds a
-// Fragile, so that the failure points of its copy are driven too.
-template <std::size_t Alignment>
-struct alignas(Alignment) Aligned {
-  Fragile element;
-  explicit Aligned(int id) : element(id) {}
-  bool operator==(const Aligned& other) const {
-    return element == other.element;
-  }
-};
-
-using AlignedTypes = ::testing::Types<Aligned<16>, Aligned<32>, Aligned<64>>;
+// the compiler assumes (8 bytes on 32-bit Windows).
+using AlignedTypes = ::testing::Types<AlignedFragile<16>, AlignedFragile<32>,
+                                      AlignedFragile<64>>;
 
 template <typename T>
 bool is_aligned(const T& element) {
@@ -400,24 +202,69 @@ TYPED_TEST(StackOfOverAligned, EveryElementIsAlignedAfterEachPushAndInACopy) {
     EXPECT_EQ(before_pop.new_releases(), 1);
     EXPECT_EQ(before_pop.new_aligned_releases(), this->kAlignedForm);
   }
-  EXPECT_EQ(Fragile::live, 0);
+  EXPECT_EQ(fragile::live, 0);
 }
 
-TYPED_TEST(StackOfOverAligned, FailuresOnTheAlignedPathLeakNothing) {
-  const TypeParam pushed(99);
-  EXPECT_EQ(for_each_allocation_failure<TypeParam>(
-                [] { return make_stack<TypeParam>(3); },
-                [&pushed](Stack<TypeParam>& s) { s.push(pushed); }),
-            1);
-  EXPECT_EQ(for_each_copy_failure<TypeParam>(
-                [] { return make_stack<TypeParam>(3); },
-                [&pushed](Stack<TypeParam>& s) { s.emplace(pushed); }),
-            1);
-  const Stack<TypeParam> source = make_stack<TypeParam>(4);
-  EXPECT_EQ(for_each_copy_failure<TypeParam>(
-                [] { return make_stack<TypeParam>(2); },
-                [&source](Stack<TypeParam>& target) { target = source; }),
-            4);
+// The two faults every node-making operation must survive, each with what it
+// throws: a failed allocation, and a failed copy (or move) of the element.
+struct AllocationFault {
+  using exception = std::bad_alloc;
+  static constexpr const char* kName = "Allocation";
+  void arm(int n) { counter.fail_nth(n); }
+  void disarm() { counter.disarm(); }
+};
+
+struct CopyFault {
+  using exception = fragile::CopyFailure;
+  static constexpr const char* kName = "Copy";
+  void arm(int n) { fragile::fail_nth_copy(n); }
+  void disarm() { fragile::disarm(); }
+};
+
+// A fault and the element type of the stacks it is injected into: the copy
+// fault needs a Fragile element; the allocation fault takes any.
+template <typename Fault, typename T>
+struct FaultOn {
+  using fault = Fault;
+  using element = T;
+};
+
+using FaultCases = ::testing::Types<
+    FaultOn<AllocationFault, int>, FaultOn<AllocationFault, const char*>,
+    FaultOn<AllocationFault, Fragile>,
+    FaultOn<AllocationFault, AlignedFragile<16>>,
+    FaultOn<AllocationFault, AlignedFragile<32>>,
+    FaultOn<AllocationFault, AlignedFragile<64>>, FaultOn<CopyFault, Fragile>,
+    FaultOn<CopyFault, AlignedFragile<16>>,
+    FaultOn<CopyFault, AlignedFragile<32>>,
+    FaultOn<CopyFault, AlignedFragile<64>>>;
+
+// Names the instantiations after their fault.
+struct FaultCaseNames {
+  template <typename C>
+  static std::string GetName(int i) {
+    return std::string(C::fault::kName) + "Fault_" + std::to_string(i);
+  }
+};
+
+template <typename C>
+class FailureSafety : public ::testing::Test {};
+TYPED_TEST_SUITE(FailureSafety, FaultCases, FaultCaseNames);
+
+// What a failure must leave as it was: the heap blocks in use, and the live
+// Fragile instances.
+std::array<long long, 2> blocks_and_elements() {
+  return {counter.allocations - counter.releases, fragile::live};
+}
+
+TYPED_TEST(FailureSafety,
+           EveryFailurePointLeavesTheStackAsItWasLeakingNothing) {
+  using S = Stack<typename TypeParam::element>;
+  typename TypeParam::fault fault;
+  const long live_before = fragile::live;
+  failure_points::check_every_case<S>(
+      fault, [] { return S(); }, blocks_and_elements);
+  EXPECT_EQ(fragile::live, live_before);  // every element destroyed
 }
 
 }  // namespace

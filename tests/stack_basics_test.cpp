@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: BSL-1.0
 // Core behaviour of Stack<T> for every element type in use: the empty stack
 // and pop on it, LIFO order, what top() yields and how long its reference
-// lives, push(top()), emplace, clear, large stacks, and top() on an empty
-// stack.
+// lives, push(top()), emplace, clear, large stacks, top() on an empty stack,
+// and the node constructors.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +22,7 @@ TYPED_TEST_SUITE(StackBasics, ElementTypes);
 
 TYPED_TEST(StackBasics, PopOnEmptyIsANoOpThatKeepsTheCountAtZero) {
   Stack<TypeParam> s;
+  static_assert(noexcept(s.pop()), "pop() never throws");
   EXPECT_EQ(s.size(), 0);
   EXPECT_TRUE(s.empty());
 
@@ -47,16 +49,6 @@ TYPED_TEST(StackBasics, PopsInReverseOrderOfPushes) {
     EXPECT_EQ(s.top(), value<TypeParam>(i));  // the last push wins
   }
   EXPECT_EQ(drain(s), expected_top_first<TypeParam>(20));
-}
-
-TYPED_TEST(StackBasics, PopUncoversThePreviousTop) {
-  Stack<TypeParam> s;
-  s.push(value<TypeParam>(0));
-  s.push(value<TypeParam>(1));
-  EXPECT_EQ(s.top(), value<TypeParam>(1));
-  s.pop();
-  EXPECT_EQ(s.top(), value<TypeParam>(0));
-  EXPECT_EQ(s.size(), 1);
 }
 
 TYPED_TEST(StackBasics, TopIsStableAndItsReferenceOutlivesLaterPushes) {
@@ -152,6 +144,7 @@ TYPED_TEST(StackBasics, EmplaceBuildsOnTopAndReturnsTheNewElement) {
 TYPED_TEST(StackBasics, ClearEmptiesTheStackAndLeavesItUsable) {
   for (int n : {0, 1, 1000}) {
     Stack<TypeParam> s = make_stack<TypeParam>(n);
+    static_assert(noexcept(s.clear()), "clear() never throws");
     s.clear();
     EXPECT_EQ(s.size(), 0) << n;
     EXPECT_TRUE(s.empty()) << n;
@@ -160,6 +153,32 @@ TYPED_TEST(StackBasics, ClearEmptiesTheStackAndLeavesItUsable) {
     s.push(value<TypeParam>(3));
     EXPECT_EQ(drain(s), std::vector<TypeParam>{value<TypeParam>(3)}) << n;
   }
+}
+
+// Node's constructors, called directly: the stack's own copies always link
+// a new node above null, which would hide a constructor that drops `below`.
+template <typename T>
+class NodeLinks : public ::testing::Test {};
+TYPED_TEST_SUITE(NodeLinks, ElementTypes);
+
+TYPED_TEST(NodeLinks, EveryConstructorHoldsTheValueAndLinksTheNodeBelow) {
+  const TypeParam bottom_value = value<TypeParam>(0);
+  const TypeParam copied_value = value<TypeParam>(1);
+  TypeParam moved_value = value<TypeParam>(2);
+
+  Node<TypeParam> bottom(bottom_value, nullptr);
+  Node<TypeParam> copied(copied_value, &bottom);  // from a const lvalue
+  Node<TypeParam> moved(std::move(moved_value), &copied);
+  Node<TypeParam> in_place(std::in_place, &moved, value<TypeParam>(3));
+
+  EXPECT_EQ(bottom.next, nullptr);
+  EXPECT_EQ(copied.next, &bottom);
+  EXPECT_EQ(moved.next, &copied);
+  EXPECT_EQ(in_place.next, &moved);
+  EXPECT_EQ(bottom.data, value<TypeParam>(0));
+  EXPECT_EQ(copied.data, value<TypeParam>(1));
+  EXPECT_EQ(moved.data, value<TypeParam>(2));
+  EXPECT_EQ(in_place.data, value<TypeParam>(3));
 }
 
 // Neither copyable nor movable: only emplace can put one on a stack.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Under C++20: both iterators model std::forward_iterator, a stack (const or
 // not) is a std::ranges::forward_range, and the ranges algorithms walk it top
 // first. Compiles to nothing before C++20.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Under C++20 every member runs in constant evaluation, where the compiler
 // itself rejects a leak, a double release or a read of a released node. Each
 // function below drives a group of members and says whether every result

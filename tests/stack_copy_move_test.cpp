@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Copying, assigning, moving and swapping stacks: copies are deep and keep
 // the order, moves and swaps hand nodes over without copying elements, and
 // self-assignment changes nothing.
@@ -5,6 +6,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "support/stack_test_util.hpp"
 
@@ -106,6 +108,7 @@ TYPED_TEST(StackCopyMove, SwapExchangesContentsWithoutTouchingElements) {
   const TypeParam* const a_top = &a.top();
   const TypeParam* const b_top = &b.top();
 
+  static_assert(noexcept(a.swap(b)), "the member swap never throws");
   a.swap(b);
   EXPECT_EQ(&a.top(), b_top);
   EXPECT_EQ(&b.top(), a_top);
@@ -123,6 +126,42 @@ TYPED_TEST(StackCopyMove, SwapExchangesContentsWithoutTouchingElements) {
   swap(empty, full);
   EXPECT_TRUE(full.empty());
   EXPECT_EQ(empty.top(), value<TypeParam>(0));
+}
+
+// Reads the stack top first through its non-const iterators.
+template <typename T>
+std::vector<T> walked(Stack<T>& s) {
+  std::vector<T> out;
+  for (T& element : s) {
+    out.push_back(element);
+  }
+  return out;
+}
+
+// A copy, a move or a swap hands a stack nodes without pushing them, so the
+// stack's scratch pointer no longer follows its top: begin() must start at
+// the top itself.
+TYPED_TEST(StackCopyMove, NonConstIterationStartsAtTheTopAfterEachHandOver) {
+  const std::vector<TypeParam> two = expected_top_first<TypeParam>(2);
+  const std::vector<TypeParam> three = expected_top_first<TypeParam>(3);
+  const Stack<TypeParam> source = make_stack<TypeParam>(3);
+
+  Stack<TypeParam> copied(source);
+  EXPECT_EQ(walked(copied), three);
+  Stack<TypeParam> copy_assigned = make_stack<TypeParam>(2);
+  copy_assigned = source;
+  EXPECT_EQ(walked(copy_assigned), three);
+
+  Stack<TypeParam> moved(std::move(copied));
+  EXPECT_EQ(walked(moved), three);
+  Stack<TypeParam> move_assigned = make_stack<TypeParam>(2);
+  move_assigned = std::move(copy_assigned);
+  EXPECT_EQ(walked(move_assigned), three);
+
+  Stack<TypeParam> swapped = make_stack<TypeParam>(2);
+  swapped.swap(moved);
+  EXPECT_EQ(walked(swapped), three);
+  EXPECT_EQ(walked(moved), two);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Destruction of a very long chain on a thread with a small call stack: the
 // release walk must run at constant call depth, where a recursive one would
 // overflow long before the end.

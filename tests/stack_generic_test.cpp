@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // What generic code does with any standard container: take an element's
 // address whatever its unary & does, deduce the element type from an
 // iterator pair, hold a stack of its own type (a recursive element), and,
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "linked_stack.hpp"
+
+#if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
+#include <ranges>
+#endif
 
 namespace {
 

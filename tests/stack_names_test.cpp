@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // With LINKED_STACK_NO_GLOBAL_NAMES the header declares nothing in the global
 // namespace, so a program may have global Node and Stack templates of its
 // own. This file would not compile if the header still declared them there.

@@ -1,12 +1,16 @@
+// SPDX-License-Identifier: BSL-1.0
 // Stacks as sequences: construction from an initializer list or an iterator
 // range (the last element ends on top), traversal from the top without
 // popping, and equality, for every element type in use.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -104,6 +108,7 @@ TYPED_TEST(StackRange, IteratorsAreMultiPassAndWriteThrough) {
   Stack<TypeParam> s = make_stack<TypeParam>(3);
   typename Stack<TypeParam>::iterator first = s.begin();
   typename Stack<TypeParam>::iterator copy = first;
+  static_assert(noexcept(++first), "advancing follows a link, never throws");
   EXPECT_EQ(*first++, value<TypeParam>(2));  // postfix yields the old place
   EXPECT_EQ(*first, value<TypeParam>(1));
   EXPECT_EQ(*copy, value<TypeParam>(2));  // a copy walks on its own
@@ -124,6 +129,36 @@ TYPED_TEST(StackRange, IteratorsAreMultiPassAndWriteThrough) {
   // Value-initialised iterators are past the end, as end() is.
   EXPECT_TRUE(typename Stack<TypeParam>::iterator() == s.end());
   EXPECT_TRUE(Stack<TypeParam>().begin() == Stack<TypeParam>().end());
+}
+
+// Default-initialises an It in storage whose bytes are all set, so that an
+// iterator that leaves its node uninitialised does not pass by chance.
+template <typename It>
+bool default_initialised_is_past_the_end(It end) {
+  alignas(It) unsigned char storage[sizeof(It)];
+  std::memset(storage, 0xA5, sizeof storage);
+  const It* const it = ::new (storage) It;  // no (): default-initialisation
+  return *it == end;
+}
+
+TYPED_TEST(StackRange, DefaultInitialisedIteratorsArePastTheEnd) {
+  Stack<TypeParam> s = make_stack<TypeParam>(2);
+  const Stack<TypeParam>& view = s;
+  EXPECT_TRUE(default_initialised_is_past_the_end(s.end()));
+  EXPECT_TRUE(default_initialised_is_past_the_end(view.end()));
+  typename Stack<TypeParam>::const_iterator declared;
+  EXPECT_TRUE(declared == view.end());
+}
+
+// std::string has only an explicit constructor from std::string_view: the
+// range constructor must construct each element from *first, not convert it.
+TEST(StackRangeOfStrings, RangeConstructionConstructsElementsExplicitly) {
+  const std::vector<std::string_view> words{
+      "bottom", "middle", "a top long enough to live on the heap"};
+  const Stack<std::string> s(words.begin(), words.end());
+  EXPECT_EQ(traversed(s),
+            (std::vector<std::string>{"a top long enough to live on the heap",
+                                      "middle", "bottom"}));
 }
 
 TEST(StackRangeOfStrings, ArrowReachesTheElementsMembers) {
@@ -160,6 +195,47 @@ TYPED_TEST(StackRange, EqualityComparesSizesAndElementsFromTheTop) {
     EXPECT_FALSE(three == c.other);
     EXPECT_TRUE(three != c.other);
     EXPECT_FALSE(c.other == three);
+  }
+}
+
+// An element that counts the comparisons made through its ==.
+struct Counted {
+  int id;
+  static int comparisons;
+  friend bool operator==(const Counted& a, const Counted& b) {
+    ++comparisons;
+    return a.id == b.id;
+  }
+};
+int Counted::comparisons = 0;
+
+TEST(StackRangeOfCounted, EqualityComparesNoElementWhenTheSizesDiffer) {
+  // Equal from the top down as far as the shorter one goes.
+  const Stack<Counted> three{{0}, {1}, {2}};
+  const Stack<Counted> two{{1}, {2}};
+  struct Case {
+    const char* what;
+    const Stack<Counted>& a;
+    const Stack<Counted>& b;
+    bool equal;
+    int comparisons;
+  };
+  const Stack<Counted> three_again{{0}, {1}, {2}};
+  const Stack<Counted> empty;
+  const Case cases[] = {
+      {"longer left", three, two, false, 0},
+      {"longer right", two, three, false, 0},
+      {"empty left", empty, two, false, 0},
+      {"equal sizes and elements", three, three_again, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counted::comparisons = 0;
+    EXPECT_EQ(c.a == c.b, c.equal);
+    EXPECT_EQ(Counted::comparisons, c.comparisons);
+    Counted::comparisons = 0;
+    EXPECT_EQ(c.a != c.b, !c.equal);
+    EXPECT_EQ(Counted::comparisons, c.comparisons);
   }
 }
 

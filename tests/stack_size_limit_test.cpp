@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // The size limit: the count is an int, so a stack holding max_size()
 // elements refuses another push with std::length_error before allocating,
 // instead of overflowing the count. Reaching the limit takes 2^31 - 1 pushes;

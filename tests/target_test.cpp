@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Built and run only for the 32-bit Windows target: that the demo is a 32-bit
 // x86 console executable that needs no runtime DLLs beside it, read from its
 // PE headers. The target's data model is data_model_test.cpp's.

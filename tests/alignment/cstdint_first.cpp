@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // This unit includes <cstdint> before the stack's header: on 32-bit mingw-w64
 // that once made alignof(std::max_align_t) 16 here and 8 in other units, so
 // that the two compiled different allocation paths for the same stack.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Over-aligned nodes shared between two translation units that included
 // different headers first (the other one is cstdint_first.cpp): both must
 // take the same allocation path, so that every node is aligned and released

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // The element both translation units of the alignment test share, and the
 // functions each defines: one unit includes <cstdint> before the stack's
 // header, the other the header first, as two parts of a program may.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Uses the installed header through the imported target; exits 0 only if the
 // stack behaves.
 #include <linked_stack.hpp>

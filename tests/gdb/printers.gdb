@@ -14,6 +14,11 @@ print top
 print second
 print text_top
 print past
+# A stack with a non-default allocator shows as one with the default.
+print custom
+print custom_top
+print points
+print point_top
 
 # Damaged stacks: the walk stops at the count, at a cycle and at a node it
 # cannot read.

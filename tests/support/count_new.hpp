@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Replaces the global operator new and operator delete, plain and aligned, so
 // that a test can count allocations and releases, make the Nth allocation
 // from now fail, or have every plain allocation hand back one reused block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Element values and stack helpers shared by the container tests, so that one
 // typed test covers every element type the program uses.
 #ifndef LINKED_STACK_TESTS_STACK_TEST_UTIL_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Runs a function on a new thread whose call stack has a given size, and waits
 // for it to end: through the POSIX threads API on POSIX systems, through the
 // Windows API on Windows, which need not have pthreads.
