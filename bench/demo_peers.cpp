@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // The demo's run on one of the peer containers (DEMO_CONTAINER, a template
 // from peers.hpp), so that whole-program instruction counts, peak heap and
 // code size can be set beside the demo's own. It is main.cpp itself, with the

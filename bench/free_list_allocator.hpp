@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // An example allocator for Stack<T, Allocator>, not part of the library:
 // single objects come from a free list kept per type and per thread, refilled
 // a block at a time; a freed object goes back on that list, and blocks are

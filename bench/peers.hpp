@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // The containers Stack<T> is measured against, behind one push / pop / top /
 // size face, so that each benchmark and the demo's run are written once.
 #ifndef LINKED_STACK_BENCH_PEERS_HPP

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSL-1.0
 """Turns one bench/run's raw results into docs/benchmarks.md, the chart's data
 and its gnuplot script.
 

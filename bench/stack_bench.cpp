@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Time per element of Stack<T> beside its peers and the bare node chains, for
 // three patterns: push N then destroy, push N then pop N, and one push and one
 // pop at a steady depth N. Each case checks what it built, so a smoke run

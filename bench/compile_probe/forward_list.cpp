@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Compile-time probe: <forward_list> alone, used as a stack of int.
 #include <forward_list>
 

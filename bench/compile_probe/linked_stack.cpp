@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Compile-time probe: linked_stack.hpp alone, with Stack<int> used.
 #include "linked_stack.hpp"
 

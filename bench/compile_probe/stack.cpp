@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSL-1.0
 // Compile-time probe: <stack> alone (std::stack over its default, deque).
 #include <stack>
 
