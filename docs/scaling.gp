@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSL-1.0
 # Drawn by bench/run from scaling.dat: ns per element against N,
 # medians joined by lines, and thin bars from the fastest to the
 # slowest repetition; both axes logarithmic.
