@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: BSL-1.0
 # Cross-compiles for 32-bit x86 Windows with clang++ over the mingw-w64
-# headers and libraries, linked by lld, and runs what it builds under wine:
-# everything but the compiler as cmake/mingw-w64-i686.cmake sets it.
+# headers and libraries, linked as g++ links, and runs what it builds under
+# wine: everything but the compiler as cmake/mingw-w64-i686.cmake sets it.
 #
 # Clang has no C++ runtime of its own for this target: it takes libstdc++,
 # libgcc and winpthread from Debian's g++-mingw-w64-i686 (posix thread
@@ -68,14 +68,18 @@ libstdcxx_include_dirs(libstdcxx_dirs)
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc++")
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${libstdcxx_dirs})
 
-find_program(LLD_EXECUTABLE ld.lld REQUIRED)
+# The mingw binutils' linker, as g++ links. Linked by lld, an exception
+# thrown through libstdc++'s own frames (a std::pmr upstream resource's
+# bad_alloc, say) ends the program, though one thrown through the program's
+# own frames is caught.
+find_program(MINGW_LD_EXECUTABLE ${triple}-ld REQUIRED)
 gcc_library_dir(gcc_lib_dir)
 # -B: g++'s crtbegin.o and crtend.o, which register the DWARF unwind tables
 # (the sysroot's are empty stand-ins: with them every throw terminates).
 # Links see the compile flags too, where -nostdinc++ has nothing to do.
 string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
-       " -fuse-ld=lld \"-B${gcc_lib_dir}\" \"-L${gcc_lib_dir}\""
-       " -Wno-unused-command-line-argument")
+       " \"-fuse-ld=${MINGW_LD_EXECUTABLE}\" \"-B${gcc_lib_dir}\""
+       " \"-L${gcc_lib_dir}\" -Wno-unused-command-line-argument")
 # libstdc++ of the posix thread model needs winpthread, which in turn needs
 # libgcc: one group resolves them in any order.
 set(CMAKE_CXX_STANDARD_LIBRARIES
