@@ -96,13 +96,17 @@ namespace detail {
 // __STDCPP_DEFAULT_NEW_ALIGNMENT__ on 32-bit x86, where g++ says 16 and clang
 // 8, on Windows and Linux alike, and Windows' malloc aligns to 8: there the
 // lower figure holds for every runtime.
+// Built without aligned allocation (g++ -fno-aligned-new), the compiler
+// defines neither the figure nor std::align_val_t, and every node takes the
+// plain new-expression, as in the standard containers.
+#if defined(__cpp_aligned_new)
+#define LINKED_STACK_ALIGNED_NEW 1
 #if (defined(_WIN32) && !defined(_WIN64)) || defined(__i386__)
 inline constexpr std::size_t plain_new_alignment = 8;
-#elif defined(__STDCPP_DEFAULT_NEW_ALIGNMENT__)
+#else
 inline constexpr std::size_t plain_new_alignment =
     __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-#else
-inline constexpr std::size_t plain_new_alignment = alignof(std::max_align_t);
+#endif
 #endif
 
 // The failure paths, shared by every element type: one copy in a program.
@@ -131,14 +135,27 @@ using RequireAllocator =
                 decltype(std::declval<A&>().allocate(std::size_t{}))>;
 
 #ifdef LINKED_STACK_RANGES
-// std::ranges::input_range, spelt with what <iterator> declares: <ranges>,
-// which declares it, would double the header's compile time under C++20.
-template <typename R>
-concept InputRange = requires(R& r) {
+// An input range whose elements convert to T, as the standard containers'
+// push_range asks: std::ranges::input_range spelt with what <iterator>
+// declares, since <ranges>, which declares it, would double the header's
+// compile time under C++20.
+template <typename R, typename T>
+concept RangeOf = requires(R& r) {
   std::ranges::begin(r);
   std::ranges::end(r);
 }
-&&std::input_iterator<decltype(std::ranges::begin(std::declval<R&>()))>;
+&&std::input_iterator<decltype(std::ranges::begin(std::declval<R&>()))>&&
+    std::convertible_to<
+        std::iter_reference_t<decltype(std::ranges::begin(std::declval<R&>()))>,
+        T>;
+
+// Whether the iterator-pair constructor takes I: it asks for a C++17 input
+// iterator, which some C++20 iterators are not (a postfix ++ returning void).
+template <typename I, typename = void>
+inline constexpr bool is_legacy_input_iterator = false;
+template <typename I>
+inline constexpr bool is_legacy_input_iterator<I, RequireInputIterator<I>> =
+    true;
 #endif
 
 // Keeps a parameter out of template argument deduction (C++20's
@@ -149,7 +166,9 @@ struct Identity {
 };
 
 // Holds a stack's node allocator. An empty one is a base and takes no space
-// ([[no_unique_address]] would need C++20, and MSVC ignores it).
+// ([[no_unique_address]] would need C++20, and MSVC ignores it). Every member
+// is noexcept: an allocator's move may not throw, and the rest hand out a
+// reference.
 template <typename A, bool = std::is_empty_v<A> && !std::is_final_v<A>>
 class AllocatorSlot : private A {
  protected:
@@ -183,17 +202,22 @@ struct Node {
   T data;
   Node* next;  // null in the bottom node
 
-  // The default constructor and the destructor do nothing, by design: they
-  // leave both fields to whoever links the node (an element of class type is
-  // default-constructed).
+  // Effects: the default constructor and the destructor have empty bodies,
+  //   by design: they leave both fields to whoever links the node, and never
+  //   release next. An element of class type is still default-constructed,
+  //   and destroyed with the node.
+  // Throws: whatever T's default constructor throws. Complexity: constant.
   LINKED_STACK_CONSTEXPR Node() {}
-  // Copy-constructs the element in place, so that element types need not be
-  // default-constructible. If that construction throws, whoever allocated the
-  // node hands the memory back.
+  // Effects: copy-constructs the element in place, so that element types
+  //   need not be default-constructible, and links below.
+  // Throws: whatever copying the element throws; whoever allocated the node
+  //   then hands the memory back. Complexity: constant.
   LINKED_STACK_CONSTEXPR Node(const T& value, Node* below)
       : data(value), next(below) {}
-  // Constructs the element from args in place: T need be neither copyable
-  // nor movable.
+  // Effects: constructs the element from args in place (T need be neither
+  //   copyable nor movable), and links below.
+  // Throws: whatever constructing the element throws, as above.
+  // Complexity: constant.
   template <typename... Args>
   LINKED_STACK_CONSTEXPR Node(std::in_place_t, Node* below, Args&&... args)
       : data(std::forward<Args>(args)...), next(below) {}
@@ -265,11 +289,13 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 
 #ifdef LINKED_STACK_RANGES
   // Effects: as the iterator-pair constructor, for an iterator and a sentinel
-  //   of another type (a counted or unbounded view, say).
+  //   of another type (a counted or unbounded view, say), or a C++20
+  //   iterator that the iterator-pair constructor does not take.
   // Throws: as emplace(*first); every node taken so far is then released.
   // Complexity: linear in the length of the range; one allocation per element.
   template <std::input_iterator I, std::sentinel_for<I> S>
-  requires(!std::same_as<I, S>) LINKED_STACK_CONSTEXPR
+  requires(!std::same_as<I, S> ||
+           !detail::is_legacy_input_iterator<I>) LINKED_STACK_CONSTEXPR
       Stack(I first, S last, const Allocator& allocator = Allocator())
       : Stack(allocator) {
     emplace_each(std::move(first), last);
@@ -281,7 +307,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   top, as std::stack(std::from_range, range) does.
   // Throws: as push_range; nothing is then left allocated.
   // Complexity: linear in the length of the range; one allocation per element.
-  template <std::ranges::input_range R>
+  template <detail::RangeOf<T> R>
   LINKED_STACK_CONSTEXPR Stack(std::from_range_t, R&& range,
                                const Allocator& allocator = Allocator())
       : Stack(allocator) {
@@ -350,7 +376,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Throws: as the copy constructor; *this is then left as it was.
   // Complexity: linear in size() + other.size().
   LINKED_STACK_CONSTEXPR Stack& operator=(const Stack& other) {
-    if (this != &other) {
+    if (this != std::addressof(other)) {
       // All allocation happens before *this is touched.
       constexpr bool kPropagate =
           NodeTraits::propagate_on_container_copy_assignment::value;
@@ -358,7 +384,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
                                              : this->node_allocator()));
       clear();
       if constexpr (kPropagate) {
-        this->node_allocator() = other.node_allocator();
+        // From the copy: other may have lived in an element just released.
+        this->node_allocator() = copy.node_allocator();
       }
       take_chain(copy);
     }
@@ -377,7 +404,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   LINKED_STACK_CONSTEXPR Stack& operator=(Stack&& other) noexcept(
       NodeTraits::propagate_on_container_move_assignment::value ||
       NodeTraits::is_always_equal::value) {  // then it only hands nodes over
-    if (this == &other) {
+    if (this == std::addressof(other)) {
       return *this;
     }
     if constexpr (NodeTraits::propagate_on_container_move_assignment::value) {
@@ -447,7 +474,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   as emplace. The stack is then left as it was: the new nodes are linked
   //   on only once every element is built.
   // Complexity: linear in the length of the range; one allocation per element.
-  template <detail::InputRange R>
+  template <detail::RangeOf<T> R>
   LINKED_STACK_CONSTEXPR void push_range(R&& range) {
     Stack pushed(Allocator(this->node_allocator()));
     pushed.emplace_each(std::ranges::begin(range), std::ranges::end(range));
@@ -513,19 +540,19 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   }
 
   // Returns: the number of elements held.
-  // Throws: nothing. Complexity: constant.
+  // Throws: nothing: it reads the count. Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR size_type size() const noexcept {
     return count;
   }
 
   // Returns: the largest size() a stack can reach: the count is an int.
-  // Throws: nothing. Complexity: constant.
+  // Throws: nothing: it is a constant. Complexity: constant.
   static constexpr size_type max_size() noexcept {
     return std::numeric_limits<size_type>::max();
   }
 
   // Returns: whether the stack holds no element.
-  // Throws: nothing. Complexity: constant.
+  // Throws: nothing: it compares a pointer. Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR bool empty() const noexcept {
     return head == nullptr;
   }
@@ -533,7 +560,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Returns: forward iterators over the elements from the top to the bottom;
   //   end() is past the bottom one. Iterators and references stay valid
   //   until their element is popped; pushes invalidate none of them.
-  // Throws: nothing. Complexity: constant; traversal never allocates.
+  // Throws: nothing: each copies a node pointer. Complexity: constant;
+  //   traversal never allocates.
   LINKED_STACK_CONSTEXPR iterator begin() noexcept { return iterator(head); }
   LINKED_STACK_CONSTEXPR iterator end() noexcept { return iterator(); }
   LINKED_STACK_CONSTEXPR const_iterator begin() const noexcept {
@@ -571,6 +599,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 
   // Effects: a.swap(b). Found by argument-dependent lookup, so that
   //   `using std::swap; swap(a, b);` picks it.
+  // Throws: as the member. Complexity: constant.
   LINKED_STACK_CONSTEXPR friend void swap(Stack& a, Stack& b) noexcept {
     a.swap(b);  // noexcept: as the member
   }
@@ -587,7 +616,11 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
       std::is_same_v<Allocator, std::allocator<T>>;
 
   static constexpr bool over_aligned() {
+#ifdef LINKED_STACK_ALIGNED_NEW
     return alignof(Node<T>) > detail::plain_new_alignment;
+#else
+    return false;
+#endif
   }
 
   // Whether the address space could hold max_size() nodes. Where it cannot
@@ -608,6 +641,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
       }
 #endif
       if constexpr (over_aligned()) {
+#ifdef LINKED_STACK_ALIGNED_NEW
         const std::align_val_t alignment{alignof(Node<T>)};
         void* raw = ::operator new(sizeof(Node<T>), alignment);
         try {
@@ -616,6 +650,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
           ::operator delete(raw, alignment);
           throw;
         }
+#endif
       } else {
         return new Node<T>(std::forward<Args>(args)...);
       }
@@ -647,8 +682,10 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
       }
 #endif
       if constexpr (over_aligned()) {
+#ifdef LINKED_STACK_ALIGNED_NEW
         node->~Node();
         ::operator delete (node, std::align_val_t{alignof(Node<T>)});
+#endif
       } else {
         delete node;
       }
@@ -716,7 +753,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 
 // A forward iterator over a stack's chain, top first; Const makes it a
 // const_iterator. The past-the-end iterator holds a null node, so any two
-// past-the-end iterators compare equal.
+// past-the-end iterators compare equal. Every member is noexcept and takes
+// constant time: each reads, copies or compares node pointers only.
 template <typename T, typename Allocator>
 template <bool Const>
 class Stack<T, Allocator>::Iterator {
@@ -806,8 +844,9 @@ Stack(InputIt, InputIt, Allocator = Allocator())
 template <std::input_iterator I, std::sentinel_for<I> S,
           typename Allocator = std::allocator<std::iter_value_t<I>>,
           typename = detail::RequireAllocator<Allocator>>
-requires(!std::same_as<I, S>) Stack(I, S, Allocator = Allocator())
-    ->Stack<std::iter_value_t<I>, Allocator>;
+requires(!std::same_as<I, S> || !detail::is_legacy_input_iterator<I>)
+    Stack(I, S, Allocator = Allocator())
+        ->Stack<std::iter_value_t<I>, Allocator>;
 #endif
 
 #if defined(LINKED_STACK_RANGES) && defined(__cpp_lib_containers_ranges)
@@ -830,6 +869,7 @@ using linked_stack::Stack;
 #undef LINKED_STACK_CONSTEXPR
 #undef LINKED_STACK_CONSTANT_EVALUATION
 #undef LINKED_STACK_RANGES
+#undef LINKED_STACK_ALIGNED_NEW
 
 #endif  // C++17 or later
 #endif  // LINKED_STACK_HPP

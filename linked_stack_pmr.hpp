@@ -12,6 +12,9 @@
 
 namespace linked_stack::pmr {
 
+// The resource serves the nodes only: the stack does not pass it on to the
+// elements it constructs, so a Stack<std::pmr::string>'s strings take the
+// default resource unless given one (s.emplace(text, s.get_allocator())).
 // Copies get the default resource, as the standard's pmr containers' do
 // (polymorphic_allocator's select_on_container_copy_construction); the
 // allocator never propagates, so swapping stacks over different resources

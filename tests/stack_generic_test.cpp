@@ -5,6 +5,7 @@
 // from C++20, build from an iterator and a sentinel or push a whole range.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -58,6 +59,69 @@ TYPED_TEST(StackOfOddAddress, ArrowAndTraversalReachTheRealElement) {
   Stack<TypeParam> copy(s);  // copying and comparing take no address either
   EXPECT_EQ(copy.top().value, 2);
   EXPECT_EQ(std::next(copy.begin())->value, 1);
+}
+
+// A catch-all unary & in the element's namespace, which argument-dependent
+// lookup also finds for &s where s is a Stack<hostile::Element>.
+namespace hostile {
+struct Element {
+  int value;
+};
+template <typename U>
+void operator&(U&&) = delete;
+}  // namespace hostile
+
+TEST(StackOfOddAddress, AssignmentsTakeNoAddressThroughTheElementsNamespace) {
+  Stack<hostile::Element> source{hostile::Element{1}, hostile::Element{2}};
+  Stack<hostile::Element> target;
+  target = source;
+  EXPECT_EQ(target.top().value, 2);
+  Stack<hostile::Element>& alias = target;
+  target = alias;  // self-assignment: compares addresses
+  target = std::move(source);
+  EXPECT_EQ(target.size(), 2);
+  EXPECT_TRUE(source.empty());
+}
+
+// Propagates on copy assignment, so that the target takes the source's
+// allocator: read from the copy, since the source may live in an element the
+// assignment releases.
+template <typename T>
+struct PropagatingAllocator {
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  int id = 1;
+  PropagatingAllocator() = default;
+  template <typename U>
+  PropagatingAllocator(const PropagatingAllocator<U>& other) : id(other.id) {}
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+  friend bool operator==(const PropagatingAllocator& a,
+                         const PropagatingAllocator& b) {
+    return a.id == b.id;
+  }
+  friend bool operator!=(const PropagatingAllocator& a,
+                         const PropagatingAllocator& b) {
+    return !(a == b);
+  }
+};
+
+struct PropagatingTree {
+  int label = 0;
+  Stack<PropagatingTree, PropagatingAllocator<PropagatingTree>> children;
+};
+
+// The sanitizer presets see a read of the released source; every build sees
+// the contents.
+TEST(StackOfItsOwnType, CopyAssignmentFromInsideAnElementOfTheTarget) {
+  PropagatingTree tree;
+  tree.children.emplace().label = 1;
+  tree.children.top().children.emplace().label = 2;
+  tree.children.top().children.emplace().label = 3;
+  tree.children = tree.children.top().children;  // released by the copy
+  ASSERT_EQ(tree.children.size(), 2);
+  EXPECT_EQ(tree.children.top().label, 3);
+  EXPECT_EQ(std::next(tree.children.begin())->label, 2);
 }
 
 TEST(StackDeduction, AnIteratorPairDeducesTheValueType) {
@@ -158,6 +222,41 @@ TEST(StackRanges, AnIteratorAndASentinelOfAnotherType) {
   static_assert(std::is_same_v<decltype(deduced), Stack<int>>);
   EXPECT_EQ(top_first(deduced), (std::vector<int>{8, 4}));
 }
+
+// A C++20 input iterator that is its own sentinel but no C++17 iterator (its
+// postfix ++ returns void): only the sentinel constructor can take it.
+struct Counter {
+  using value_type = int;
+  using difference_type = std::ptrdiff_t;
+  int i = 0;
+  int operator*() const { return i; }
+  Counter& operator++() {
+    ++i;
+    return *this;
+  }
+  void operator++(int) { ++i; }
+  bool operator==(const Counter&) const = default;
+};
+static_assert(std::input_iterator<Counter>);
+
+TEST(StackRanges, ACxx20IteratorThatIsItsOwnSentinel) {
+  Stack<int> s(Counter{0}, Counter{3});
+  EXPECT_EQ(top_first(s), (std::vector<int>{2, 1, 0}));
+  Stack deduced(Counter{1}, Counter{3});
+  static_assert(std::is_same_v<decltype(deduced), Stack<int>>);
+  EXPECT_EQ(top_first(deduced), (std::vector<int>{2, 1}));
+}
+
+// Whether push_range takes a V: an input range whose elements convert to
+// the stack's, as the standard containers' push_range asks.
+template <typename S, typename V>
+constexpr bool pushes_range = requires(S& s, V& v) {
+  s.push_range(v);
+};
+static_assert(pushes_range<Stack<long>, std::vector<int>>);
+static_assert(pushes_range<Stack<std::string>, const char* [2]>);
+static_assert(!pushes_range<Stack<int>, std::vector<std::string>>);
+static_assert(!pushes_range<Stack<int>, int>);
 
 TEST(StackRanges, PushRangePushesInOrderSoTheLastEndsOnTop) {
   Stack<std::string> s{"bottom"};
