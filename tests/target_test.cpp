@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: BSL-1.0
 // Built and run only for the 32-bit Windows target: that the demo is a 32-bit
 // x86 console executable that needs no runtime DLLs beside it, read from its
-// PE headers. The target's data model is data_model_test.cpp's.
+// PE headers, and that the wait wine_main.cpp makes before it returns sees
+// GoogleTest's watcher threads end. The target's data model is
+// data_model_test.cpp's.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/own_threads.hpp"
 
 #ifndef DEMO_EXECUTABLE
 #error "DEMO_EXECUTABLE must name the demo's .exe"
@@ -100,6 +106,20 @@ TEST(TargetExecutable, DemoNeedsNoRuntimeDllsBesideIt) {
   for (const std::string& dll : dlls) {
     EXPECT_NE(dll.substr(0, 3), "lib") << dll;
   }
+}
+
+TEST(TargetExecutable, NoThreadOutlastsTheWaitForGoogleTestsWatchers) {
+  const std::vector<DWORD> before = own_threads::ids();
+  ASSERT_FALSE(before.empty()) << "no thread snapshot";
+  // SCOPED_TRACE on a new thread starts a watcher thread for that thread;
+  // the sleep keeps both alive when the wait begins.
+  std::thread worker([] {
+    SCOPED_TRACE("on a thread of its own");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  own_threads::wait_for_all_but(before, 10000);
+  EXPECT_EQ(own_threads::ids(), before);
+  worker.join();
 }
 
 }  // namespace
