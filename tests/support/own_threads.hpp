@@ -4,19 +4,13 @@
 #ifndef LINKED_STACK_TESTS_OWN_THREADS_HPP
 #define LINKED_STACK_TESTS_OWN_THREADS_HPP
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After <windows.h>, whose types it uses.
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <iterator>
 #include <vector>
+
+#include "support/windows.hpp"
+// After <windows.h>, whose types it uses.
+#include <tlhelp32.h>
 
 namespace own_threads {
 
