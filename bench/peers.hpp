@@ -7,6 +7,7 @@
 #include <deque>
 #include <forward_list>
 #include <iterator>
+#include <memory>
 #include <memory_resource>
 #include <stack>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "free_list_allocator.hpp"
 #include "linked_stack.hpp"
 #include "linked_stack_pmr.hpp"
+#if __has_include("linked_stack_pool.hpp")
+#include "linked_stack_pool.hpp"
+#endif
 
 // The demo's run is also measured on each of these peers: bench/CMakeLists.txt
 // reads this list, one entry a line, and builds demo_<name> with <template> in
@@ -25,12 +29,56 @@
   X(forward_list, ForwardListStack)       \
   X(deque_stack, DequeStack)              \
   X(vector_stack, VectorStack)            \
-  X(free_list, FreeListStack)
+  X(free_list, FreeListStack)             \
+  X(pool, PoolStack)
+
+// Nodes of Link made and released through allocator A rebound to Link: with
+// std::allocator, the plain new and delete a hand-written chain would use.
+template <typename Link, typename A>
+class LinkAllocator {
+ public:
+  template <typename T>
+  Link* make(const T& v, Link* next) {
+    Link* p = Traits::allocate(alloc_, 1);
+    try {
+      ::new (static_cast<void*>(p)) Link{v, next};
+    } catch (...) {
+      Traits::deallocate(alloc_, p, 1);
+      throw;
+    }
+    return p;
+  }
+  void release(Link* p) noexcept {
+    p->~Link();
+    Traits::deallocate(alloc_, p, 1);
+  }
+
+ private:
+  using Alloc = typename std::allocator_traits<A>::template rebind_alloc<Link>;
+  using Traits = std::allocator_traits<Alloc>;
+  Alloc alloc_;
+};
+
+template <typename Link, typename T>
+class LinkAllocator<Link, std::allocator<T>> {
+ public:
+  template <typename V>
+  Link* make(const V& v, Link* next) {
+    return new Link{v, next};
+  }
+  void release(Link* p) noexcept { delete p; }
+};
+
+template <typename T>
+struct ChainLink {
+  T data;
+  ChainLink* next;
+};
 
 // The least one allocation per push can cost: a head pointer and nodes, no
 // count, no checks. size() walks the chain, as for std::forward_list.
-template <typename T>
-class BareChain {
+template <typename T, typename A = std::allocator<T>>
+class BareChain : private LinkAllocator<ChainLink<T>, A> {
  public:
   BareChain() = default;
   BareChain(const BareChain&) = delete;
@@ -40,11 +88,11 @@ class BareChain {
       pop();
     }
   }
-  void push(const T& v) { head_ = new Link{v, head_}; }
+  void push(const T& v) { head_ = this->make(v, head_); }
   void pop() {
     if (head_ != nullptr) {
-      Link* below = head_->next;
-      delete head_;
+      ChainLink<T>* below = head_->next;
+      this->release(head_);
       head_ = below;
     }
   }
@@ -52,33 +100,29 @@ class BareChain {
   bool empty() const { return head_ == nullptr; }
   int size() const {
     int n = 0;
-    for (const Link* at = head_; at != nullptr; at = at->next) {
+    for (const ChainLink<T>* at = head_; at != nullptr; at = at->next) {
       ++n;
     }
     return n;
   }
 
  private:
-  struct Link {
-    T data;
-    Link* next;
-  };
-  Link* head_ = nullptr;
+  ChainLink<T>* head_ = nullptr;
 };
 
 // The bare chain plus the element count that a constant-time size() needs.
 // Still no checks and no scratch field: beside CountedTempChain, it shows what
 // Stack's temp field costs.
-template <typename T>
-class CountedChain : public BareChain<T> {
+template <typename T, typename A = std::allocator<T>>
+class CountedChain : public BareChain<T, A> {
  public:
   void push(const T& v) {
-    BareChain<T>::push(v);
+    BareChain<T, A>::push(v);
     ++count_;
   }
   void pop() {
     if (!this->empty()) {
-      BareChain<T>::pop();
+      BareChain<T, A>::pop();
       --count_;
     }
   }
@@ -91,8 +135,8 @@ class CountedChain : public BareChain<T> {
 // The fair floor for Stack<T>: the fields Stack keeps (a head pointer, a
 // scratch pointer and a count), each used as Stack uses it: the new node and
 // the node below the one released pass through temp. No checks.
-template <typename T>
-class CountedTempChain {
+template <typename T, typename A = std::allocator<T>>
+class CountedTempChain : private LinkAllocator<ChainLink<T>, A> {
  public:
   CountedTempChain() = default;
   CountedTempChain(const CountedTempChain&) = delete;
@@ -100,19 +144,19 @@ class CountedTempChain {
   ~CountedTempChain() {
     while (head_ != nullptr) {
       temp_ = head_->next;
-      delete head_;
+      this->release(head_);
       head_ = temp_;
     }
   }
   void push(const T& v) {
-    temp_ = new Link{v, head_};
+    temp_ = this->make(v, head_);
     head_ = temp_;
     ++count_;
   }
   void pop() {
     if (head_ != nullptr) {
       temp_ = head_->next;
-      delete head_;
+      this->release(head_);
       head_ = temp_;
       --count_;
     }
@@ -121,12 +165,8 @@ class CountedTempChain {
   int size() const { return count_; }
 
  private:
-  struct Link {
-    T data;
-    Link* next;
-  };
-  Link* head_ = nullptr;
-  Link* temp_ = nullptr;
+  ChainLink<T>* head_ = nullptr;
+  ChainLink<T>* temp_ = nullptr;
   int count_ = 0;
 };
 
@@ -177,9 +217,26 @@ using DequeStack = StdStack<T, std::deque<T>>;
 template <typename T>
 using VectorStack = StdStack<T, std::vector<T>>;
 
-// Stack<T> over the example free-list allocator.
+// Stack<T> over the example free-list allocator, and the two chains over it:
+// what relinking costs on a path other than the default allocator's.
 template <typename T>
 using FreeListStack = linked_stack::Stack<T, FreeListAllocator<T>>;
+template <typename T>
+using FreeListTempChain = CountedTempChain<T, FreeListAllocator<T>>;
+template <typename T>
+using FreeListChain = CountedChain<T, FreeListAllocator<T>>;
+
+// The library's per-stack pool; until its header is in the tree, the
+// free-list example stands in, and the roster says so.
+#if __has_include("linked_stack_pool.hpp")
+template <typename T>
+using PoolStack = linked_stack::pool::Stack<T>;
+inline constexpr bool kPoolStandIn = false;
+#else
+template <typename T>
+using PoolStack = FreeListStack<T>;
+inline constexpr bool kPoolStandIn = true;
+#endif
 
 // A container C over its own memory resource of type Resource, made with it
 // and released after it.

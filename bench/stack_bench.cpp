@@ -16,6 +16,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@
 
 namespace {
 
+// The element pushed i-th. A string is one made once and copied by each
+// push: 32 characters, beyond the short-string buffer, so that each copy
+// allocates, as a container of real text would.
 template <typename T>
 T element(int i);
 template <>
@@ -34,6 +38,15 @@ const char* element<const char*>(int) {
   return "testtesttesttesttesttesttesttesttesttesttesttesttesttesttesttesttestt"
          "esttest";
 }
+template <>
+const std::string& element<const std::string&>(int) {
+  static const std::string text(32, 's');
+  return text;
+}
+// What element<T> is called with: a reference for a class type, so that no
+// temporary is made per push.
+template <typename T>
+using Pushed = std::conditional_t<std::is_class_v<T>, const T&, T>;
 
 // Holds C where the compiler cannot follow it: in a heap object reached
 // through a pointer that has escaped (through DoNotOptimize), as is a stack
@@ -61,7 +74,7 @@ class HeldByReference {
 template <typename C, typename T>
 void fill(C& c, int n) {
   for (int i = 0; i < n; ++i) {
-    c.push(element<T>(i));
+    c.push(element<Pushed<T>>(i));
   }
 }
 
@@ -77,7 +90,7 @@ void push_destroy(benchmark::State& state) {
   for (auto _ : state) {
     C c;
     fill<C, T>(c, n);
-    if (c.top() != element<T>(n - 1)) {
+    if (c.top() != element<Pushed<T>>(n - 1)) {
       state.SkipWithError("wrong top after the pushes");
       break;
     }
@@ -109,7 +122,7 @@ void steady(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   C c;
   fill<C, T>(c, n);
-  const T pushed = element<T>(n);
+  const Pushed<T> pushed = element<Pushed<T>>(n);
   for (auto _ : state) {
     c.push(pushed);
     // The new node escapes, so the compiler may not elide the allocation
@@ -118,7 +131,7 @@ void steady(benchmark::State& state) {
     c.pop();
     benchmark::ClobberMemory();
   }
-  if (c.size() != n || c.top() != element<T>(n - 1)) {
+  if (c.size() != n || c.top() != element<Pushed<T>>(n - 1)) {
     state.SkipWithError("depth changed");
   }
   set_elements(state, 1);  // one push and pop pair each
@@ -135,10 +148,12 @@ struct Row {
   std::string element;  // the element type
   std::string held;     // "value", or "reference" (through HeldByReference)
   // subject: Stack<T> with its default allocator; floor: the chain it is
-  // held to; no_temp: the floor without temp; vector: std::stack over a
-  // vector; free_list: Stack over the free-list allocator; other: the rest.
+  // held to; no_temp: the floor without temp; alloc_subject, alloc_floor and
+  // alloc_no_temp: the same three over the free-list allocator; pool:
+  // pool::Stack<T>; vector and deque: std::stack over each; other: the rest.
   std::string role;
   std::string about;  // one line for the report
+  bool timed = true;  // false: its instructions are counted, not its time
 };
 // Each row with the patterns registered for it.
 std::vector<std::pair<Row, std::vector<std::string>>> roster;
@@ -179,41 +194,57 @@ void add(Row row, Steady with = Steady::kRun) {
 }
 
 template <typename T>
-void add_chains(const std::string& element) {
+void add_chains(const std::string& element, bool timed = true) {
   add<Stack<T>, T>({"Stack<" + element + ">", element, "value", "subject",
-                    "this project's, with std::allocator"});
+                    "this project's, with std::allocator", timed});
   add<CountedTempChain<T>, T>(
       {"counted_temp_chain<" + element + ">", element, "value", "floor",
        "a chain of nodes with Stack's three fields, head, temp and count, "
-       "used as Stack uses them; no checks"});
+       "used as Stack uses them; no checks",
+       timed});
   add<CountedChain<T>, T>({"counted_chain<" + element + ">", element, "value",
-                           "no_temp", "the same chain without temp"});
+                           "no_temp", "the same chain without temp", timed});
   add<BareChain<T>, T>({"bare_chain<" + element + ">", element, "value",
-                        "other", "a head pointer and nodes, no count"});
+                        "other", "a head pointer and nodes, no count", false});
 }
 
 void add_roster() {
   add_chains<int>("int");
+  add<PoolStack<int>, int>(
+      {"pool::Stack<int>", "int", "value", "pool",
+       kPoolStandIn ? "STAND-IN: the free-list Stack, until "
+                      "linked_stack_pool.hpp is in the tree"
+                    : "linked_stack::pool::Stack: nodes from blocks of its "
+                      "own pool"});
+  add<VectorStack<int>, int>({"stack<vector<int>>", "int", "value", "vector",
+                              "std::stack over std::vector"});
+  add<DequeStack<int>, int>({"stack<deque<int>>", "int", "value", "deque",
+                             "std::stack over std::deque"});
   add<HeldByReference<Stack<int>>, int>(
       {"Stack<int>&", "int", "reference", "subject",
        "Stack<int> held by reference, in a heap object the compiler cannot "
-       "see through"});
+       "see through",
+       false});
   add<HeldByReference<CountedTempChain<int>>, int>(
       {"counted_temp_chain<int>&", "int", "reference", "floor",
-       "the three-field chain, held so"});
+       "the three-field chain, held so", false});
   add<HeldByReference<CountedChain<int>>, int>(
       {"counted_chain<int>&", "int", "reference", "no_temp",
-       "the two-field chain, held so"});
+       "the two-field chain, held so", false});
   add<ForwardListStack<int>, int>(
       {"forward_list<int>", "int", "value", "other", "std::forward_list"});
-  add<DequeStack<int>, int>({"stack<deque<int>>", "int", "value", "other",
-                             "std::stack over std::deque"});
-  add<VectorStack<int>, int>({"stack<vector<int>>", "int", "value", "vector",
-                              "std::stack over std::vector"});
   add<FreeListStack<int>, int>(
-      {"Stack<int, free_list>", "int", "value", "free_list",
+      {"Stack<int, free_list>", "int", "value", "alloc_subject",
        "Stack over bench/free_list_allocator.hpp: nodes from a per-type "
        "free list of blocks"});
+  add<FreeListTempChain<int>, int>(
+      {"counted_temp_chain<int, free_list>", "int", "value", "alloc_floor",
+       "the three-field chain over the free-list allocator, relinking "
+       "through temp"});
+  add<FreeListChain<int>, int>(
+      {"counted_chain<int, free_list>", "int", "value", "alloc_no_temp",
+       "the two-field chain over the free-list allocator, relinking through "
+       "locals"});
   add<PmrStack<int, std::pmr::unsynchronized_pool_resource>, int>(
       {"pmr::Stack<int> pool", "int", "value", "other",
        "linked_stack::pmr::Stack over its own "
@@ -232,7 +263,16 @@ void add_roster() {
        "std::pmr::forward_list over its own "
        "std::pmr::monotonic_buffer_resource"},
       Steady::kSkip);
-  add_chains<const char*>("const char*");
+  add_chains<const char*>("const char*", false);
+  add<PoolStack<std::string>, std::string>(
+      {"pool::Stack<std::string>", "std::string", "value", "pool",
+       "pool::Stack of 32-character strings (each copy allocates)"});
+  add<VectorStack<std::string>, std::string>(
+      {"stack<vector<std::string>>", "std::string", "value", "vector",
+       "std::stack over std::vector, of the same strings"});
+  add<Stack<std::string>, std::string>(
+      {"Stack<std::string>", "std::string", "value", "other",
+       "Stack with std::allocator, of the same strings"});
 }
 
 // The roster as JSON, one row a line; no name or text needs escaping.
@@ -246,9 +286,11 @@ void print_roster() {
     }
     std::printf(
         "  {\"name\": \"%s\", \"element\": \"%s\", \"held\": \"%s\", "
-        "\"role\": \"%s\", \"about\": \"%s\", \"patterns\": [%s]}%s\n",
+        "\"role\": \"%s\", \"about\": \"%s\", \"timed\": %s, "
+        "\"patterns\": [%s]}%s\n",
         r.name.c_str(), r.element.c_str(), r.held.c_str(), r.role.c_str(),
-        r.about.c_str(), patterns.c_str(), i + 1 < roster.size() ? "," : "");
+        r.about.c_str(), r.timed ? "true" : "false", patterns.c_str(),
+        i + 1 < roster.size() ? "," : "");
   }
   std::printf("]\n");
 }
