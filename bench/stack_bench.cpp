@@ -142,6 +142,8 @@ void steady(benchmark::State& state) {
 // difference between two such runs.
 benchmark::IterationCount fixed_iterations = 0;
 
+constexpr int kDeepest = 10000000;  // the largest N of every pattern
+
 // A container of the roster and what the report does with it.
 struct Row {
   std::string name;     // the cases' middle part
@@ -152,8 +154,9 @@ struct Row {
   // alloc_no_temp: the same three over the free-list allocator; pool:
   // pool::Stack<T>; vector and deque: std::stack over each; other: the rest.
   std::string role;
-  std::string about;  // one line for the report
-  bool timed = true;  // false: its instructions are counted, not its time
+  std::string about;       // one line for the report
+  bool timed = true;       // false: its instructions are counted, not its time
+  int deepest = kDeepest;  // the largest N it is run at
 };
 // Each row with the patterns registered for it.
 std::vector<std::pair<Row, std::vector<std::string>>> roster;
@@ -165,14 +168,17 @@ enum class Steady { kRun, kSkip };
 template <typename C, typename T>
 void add(Row row, Steady with = Steady::kRun) {
   using Case = void (*)(benchmark::State&);
+  // The steady state stops at 10^6: deeper, only its set-up grows, as the
+  // pairs touch the top alone.
   const struct {
     const char* pattern;
     Case run;
     benchmark::TimeUnit unit;
+    int deepest;
   } cases[] = {
-      {"push_destroy", push_destroy<C, T>, benchmark::kMicrosecond},
-      {"push_pop", push_pop<C, T>, benchmark::kMicrosecond},
-      {"steady", steady<C, T>, benchmark::kNanosecond},
+      {"push_destroy", push_destroy<C, T>, benchmark::kMicrosecond, kDeepest},
+      {"push_pop", push_pop<C, T>, benchmark::kMicrosecond, kDeepest},
+      {"steady", steady<C, T>, benchmark::kNanosecond, kDeepest / 10},
   };
   std::vector<std::string> patterns;
   for (const auto& c : cases) {
@@ -184,7 +190,7 @@ void add(Row row, Steady with = Steady::kRun) {
         benchmark::RegisterBenchmark((c.pattern + ("/" + row.name)).c_str(),
                                      c.run)
             ->RangeMultiplier(10)
-            ->Range(1000, 10000000)
+            ->Range(1000, std::min(c.deepest, row.deepest))
             ->Unit(c.unit);
     if (fixed_iterations > 0) {
       b->Iterations(fixed_iterations);
@@ -252,7 +258,8 @@ void add_roster() {
   add<PmrForwardListStack<int, std::pmr::unsynchronized_pool_resource>, int>(
       {"pmr::forward_list<int> pool", "int", "value", "other",
        "std::pmr::forward_list over its own "
-       "std::pmr::unsynchronized_pool_resource"});
+       "std::pmr::unsynchronized_pool_resource",
+       false});
   add<PmrStack<int, std::pmr::monotonic_buffer_resource>, int>(
       {"pmr::Stack<int> monotonic", "int", "value", "other",
        "linked_stack::pmr::Stack over its own "
@@ -261,18 +268,22 @@ void add_roster() {
   add<PmrForwardListStack<int, std::pmr::monotonic_buffer_resource>, int>(
       {"pmr::forward_list<int> monotonic", "int", "value", "other",
        "std::pmr::forward_list over its own "
-       "std::pmr::monotonic_buffer_resource"},
+       "std::pmr::monotonic_buffer_resource",
+       false},
       Steady::kSkip);
   add_chains<const char*>("const char*", false);
   add<PoolStack<std::string>, std::string>(
       {"pool::Stack<std::string>", "std::string", "value", "pool",
-       "pool::Stack of 32-character strings (each copy allocates)"});
+       "pool::Stack of 32-character strings (each copy allocates); to "
+       "N = 10^6",
+       true, kDeepest / 10});
   add<VectorStack<std::string>, std::string>(
       {"stack<vector<std::string>>", "std::string", "value", "vector",
-       "std::stack over std::vector, of the same strings"});
+       "std::stack over std::vector, of the same strings", true,
+       kDeepest / 10});
   add<Stack<std::string>, std::string>(
       {"Stack<std::string>", "std::string", "value", "other",
-       "Stack with std::allocator, of the same strings"});
+       "Stack with std::allocator, of the same strings", true, kDeepest / 10});
 }
 
 // The roster as JSON, one row a line; no name or text needs escaping.
