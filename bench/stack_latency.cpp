@@ -10,7 +10,8 @@
 // in full before the first push, so that recording a sample never faults a
 // page in. Then the filled container is destroyed, timed, and so is the next
 // unrelated allocation (malloc of 4096 bytes), which pays for whatever
-// consolidation the release left to the allocator.
+// consolidation the release left to the allocator. The kernel's share of
+// the pushes (page faults, mostly) is taken from getrusage, where it exists.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
 #include "peers.hpp"
 
@@ -54,6 +59,23 @@ std::int64_t quantile(const std::vector<std::int64_t>& sorted, double q) {
   return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
+// The process's system time in ns and its page faults so far; zeros where
+// getrusage is missing.
+struct Kernel {
+  long long system_ns = 0;
+  long long faults = 0;
+};
+Kernel kernel_so_far() {
+  Kernel k;
+#if __has_include(<sys/resource.h>)
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  k.system_ns = u.ru_stime.tv_sec * 1000000000LL + u.ru_stime.tv_usec * 1000LL;
+  k.faults = u.ru_minflt + u.ru_majflt;
+#endif
+  return k;
+}
+
 template <typename C>
 void measure(const char* name, std::size_t n) {
   std::vector<std::int64_t> samples(n / kBatch);
@@ -61,6 +83,7 @@ void measure(const char* name, std::size_t n) {
   const std::int64_t clock_ns = clock_cost();
   std::optional<C> c(std::in_place);
   int value = 0;
+  const Kernel before = kernel_so_far();
   for (auto& sample : samples) {
     const Clock::time_point start = Clock::now();
     for (std::size_t i = 0; i < kBatch; ++i) {
@@ -68,6 +91,7 @@ void measure(const char* name, std::size_t n) {
     }
     sample = ns_between(start, Clock::now());
   }
+  const Kernel after = kernel_so_far();
   const bool built = c->size() == value && c->top() == value - 1;
   const Clock::time_point destroy = Clock::now();
   c.reset();
@@ -79,7 +103,8 @@ void measure(const char* name, std::size_t n) {
   std::printf(
       "{\"container\": \"%s\", \"n\": %zu, \"batch\": %zu, \"built\": %s, "
       "\"clock_ns\": %lld, \"p50\": %lld, \"p99\": %lld, \"p999\": %lld, "
-      "\"max\": %lld, \"destroy_ns\": %lld, \"next_malloc_ns\": %lld}\n",
+      "\"max\": %lld, \"destroy_ns\": %lld, \"next_malloc_ns\": %lld, "
+      "\"push_system_ns\": %lld, \"push_faults\": %lld}\n",
       name, n, kBatch, built ? "true" : "false",
       static_cast<long long>(clock_ns),
       static_cast<long long>(quantile(samples, 0.5)),
@@ -87,7 +112,8 @@ void measure(const char* name, std::size_t n) {
       static_cast<long long>(quantile(samples, 0.999)),
       static_cast<long long>(samples.back()),
       static_cast<long long>(ns_between(destroy, allocate)),
-      static_cast<long long>(ns_between(allocate, done)));
+      static_cast<long long>(ns_between(allocate, done)),
+      after.system_ns - before.system_ns, after.faults - before.faults);
 }
 
 // The containers measured: the one list, which --list prints.
