@@ -126,6 +126,10 @@ const struct {
     {"Stack<int, free_list>", measure<FreeListStack<int>>},
     {"stack<vector<int>>", measure<VectorStack<int>>},
     {"stack<deque<int>>", measure<DequeStack<int>>},
+    {"pmr::Stack<int> pool",
+     measure<PmrStack<int, std::pmr::unsynchronized_pool_resource>>},
+    {"pmr::Stack<int> monotonic",
+     measure<PmrStack<int, std::pmr::monotonic_buffer_resource>>},
 };
 
 }  // namespace

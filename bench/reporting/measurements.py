@@ -161,12 +161,12 @@ def compile_times(build_dir):
     variant is 'now' or 'before' (the header at the older commit)."""
     result = {}
     for path in glob.glob(os.path.join(build_dir, "compile.*.json")):
-        probe, variant, std = os.path.basename(path)[
+        probe, variant, std = os.path.basename(path)[  # std: "c++17"
             len("compile."):-len(".json")].split(".", 2)
         times = [1000 * t for t in read_json(path)["results"][0]["times"]]
         with open(path[:-len(".json")] + ".lines") as f:
             lines = int(f.read().split()[0])
-        result[(probe, variant, std)] = (spread(times), lines)
+        result[(probe, variant, std[len("c++"):])] = (spread(times), lines)
     return result
 
 
@@ -240,13 +240,10 @@ class Run:
 
 def finished_runs(results):
     """Every finished run under results, the newest first."""
-    runs = []
-    for path in sorted(glob.glob(os.path.join(results, "*")), reverse=True):
-        if os.path.exists(os.path.join(path, "run.json")):
-            run = Run(path)
-            if "finished" in run.manifest:
-                runs.append(run)
-    return runs
+    runs = [Run(os.path.dirname(p)) for p in glob.glob(
+        os.path.join(results, "*", "run.json"))]
+    return sorted((r for r in runs if "finished" in r.manifest),
+                  key=lambda r: r.manifest["started"], reverse=True)
 
 
 def runs_of_one_tree(results, wanted=2):

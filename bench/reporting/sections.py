@@ -66,8 +66,8 @@ def targets_section(res, targets):
               + t.unit, "met" if c.met else f"**missed**: {c.miss()}")
              for c in t.checks])
         missed = [c for c in t.checks if not c.met]
-        if missed:
-            lines += ["Where it goes: " + " ".join(t.why(missed[0])), ""]
+        for c in missed:
+            lines += [f"Where it goes, {c.label}: " + " ".join(t.why(c)), ""]
     return lines
 
 

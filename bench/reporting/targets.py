@@ -19,9 +19,10 @@ class Check:
     """One value the target holds for (a row of its table): every sample of
     it, and the limit it is held to."""
 
-    def __init__(self, label, values, limit, at_least=False):
+    def __init__(self, label, values, limit, at_least=False, n=None):
         self.label, self.values = label, values
         self.limit, self.at_least = limit, at_least
+        self.n = n  # the depth it is taken at, where it has one
 
     @property
     def met(self):
@@ -83,9 +84,23 @@ def vector_of(res, element):
     return res.with_role("vector", element)[0]["name"]
 
 
-def where_time_goes(res, pattern, a, b):
-    """Why a's time exceeds b's: instructions per element by object in the
-    timed build, and the medians of their times."""
+def kernel_share(res, n, containers):
+    """The kernel's time and page faults while each container pushed n
+    elements in the latency runs, as text, or None if none ran at n."""
+    parts = []
+    for c in containers:
+        runs = [r[(c, n)] for r in res.latency.values() if (c, n) in r]
+        if runs:
+            ms = spread([x["push_system_ns"] / 1e6 for x in runs])[0]
+            faults = spread([x["push_faults"] for x in runs])[0]
+            parts.append(f"`{c}` {ms:,.0f} ms and {faults:,.0f} page faults")
+    return ("; ".join(parts) if parts else None)
+
+
+def where_time_goes(res, pattern, a, b, check):
+    """Why a's time exceeds b's: per-element times at the check's N,
+    instructions per element by object in the timed build, and, at a depth
+    the latency runs took, the kernel's share of the pushes."""
     counts = res.counts[res.timed]
 
     def parts(c):
@@ -97,19 +112,28 @@ def where_time_goes(res, pattern, a, b):
                 + ", ".join(f"{v:.1f} in {o}" for o, v in objects
                             if v >= 0.05) + ")")
 
-    return [f"At N={res.n_counted:,}, `{a}` executes {parts(a)}; "
-            f"`{b}`, {parts(b)}."]
+    lines = [f"At N={fmt_n(check.n)}, `{a}` takes "
+             f"{spread(res.samples((pattern, a, check.n)))[0]:.2f} ns per "
+             f"element and `{b}` "
+             f"{spread(res.samples((pattern, b, check.n)))[0]:.2f} (medians)."
+             f" At N={res.n_counted:,}, `{a}` executes {parts(a)}; "
+             f"`{b}`, {parts(b)}."]
+    kernel = kernel_share(res, check.n, [a, b])
+    if kernel:
+        lines.append(f"Pushing N={fmt_n(check.n)} in the latency runs, the "
+                     f"kernel's time (median): {kernel}.")
+    return lines
 
 
 def time_ratio_target(res, pattern, a, b, limit, name):
     checks = [Check(f"N={fmt_n(n)}", res.ratios((pattern, a, n),
-                                                (pattern, b, n)), limit)
+                                                (pattern, b, n)), limit, n=n)
               for n in res.sizes(pattern)
               if res.samples((pattern, a, n))]
     rule = (f"`{a}` at most {limit:g} times `{b}` in time, "
             f"{title(pattern)}, at every N, in every round")
     return Target(name, rule, checks, len(res.runs), "×",
-                  lambda c: where_time_goes(res, pattern, a, b))
+                  lambda c: where_time_goes(res, pattern, a, b, c))
 
 
 def pool_push_pop(res):
