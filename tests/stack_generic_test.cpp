@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linked_stack.hpp"
+#include "support/stack_test_util.hpp"
 
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
 #include <ranges>
@@ -25,12 +26,6 @@
 namespace {
 
 using linked_stack::Stack;
-
-// Elements from the top down, read through const iterators.
-template <typename S>
-std::vector<typename S::value_type> top_first(const S& s) {
-  return {s.begin(), s.end()};
-}
 
 // Unary & overloaded to lie, and deleted: the stack must take addresses with
 // std::addressof, or these do not compile.
@@ -46,7 +41,13 @@ struct NoAddress {
 template <typename T>
 class StackOfOddAddress : public ::testing::Test {};
 using OddAddressTypes = ::testing::Types<LyingAddress, NoAddress>;
-TYPED_TEST_SUITE(StackOfOddAddress, OddAddressTypes);
+struct OddAddressNames {
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, LyingAddress> ? "LyingAddress" : "NoAddress";
+  }
+};
+TYPED_TEST_SUITE(StackOfOddAddress, OddAddressTypes, OddAddressNames);
 
 TYPED_TEST(StackOfOddAddress, ArrowAndTraversalReachTheRealElement) {
   Stack<TypeParam> s{TypeParam{1}, TypeParam{2}};
