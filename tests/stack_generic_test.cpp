@@ -296,6 +296,23 @@ TEST(StackRanges, AFailedPushRangeLeavesTheStackAsItWas) {
   EXPECT_EQ(std::next(s.begin()), s.end());
 }
 
+// A stack pushing its own elements: they are read while the new chain is
+// built beside the old one, so that the old contents are pushed, in order,
+// once. Strings on the heap, so that a sanitizer sees any read of a node the
+// push released or moved from.
+TEST(StackRanges, PushRangeOfItselfPushesACopyOfTheOldContents) {
+  const std::string long_text(40, 'x');
+  Stack<std::string> s{"bottom", long_text, "top"};
+  s.push_range(s);
+  EXPECT_EQ(top_first(s),
+            (std::vector<std::string>{"bottom", long_text, "top", "top",
+                                      long_text, "bottom"}));
+  EXPECT_EQ(s.size(), 6);
+  Stack<std::string> empty;
+  empty.push_range(empty);
+  EXPECT_TRUE(empty.empty());
+}
+
 // clang 14 cannot compile libstdc++ 12's range adaptors (a failed lookup of
 // ranges::__begin in the library's own headers).
 #if defined(__clang__) && __clang_major__ < 15 && defined(__GLIBCXX__)

@@ -156,7 +156,8 @@ void add_copies(std::vector<FailureCase<S>>& cases,
 }
 
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
-// push_range, under C++20: every element is built before any is linked on.
+// push_range, under C++20: every element is built before any is linked on,
+// also when the range is the stack itself.
 template <typename S>
 void add_push_ranges(std::vector<FailureCase<S>>& cases,
                      const std::function<S()>& empty) {
@@ -168,6 +169,9 @@ void add_push_ranges(std::vector<FailureCase<S>>& cases,
                      [empty, depth] { return filled(empty, depth); },
                      [values](S& s) { s.push_range(*values); }, 3});
   }
+  cases.push_back({"push_range of itself at depth 3",
+                   [empty] { return filled(empty, 3); },
+                   [](S& s) { s.push_range(s); }, 3});
 }
 #endif
 
