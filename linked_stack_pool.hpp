@@ -58,7 +58,8 @@
 
 #include "linked_stack.hpp"
 
-// Keeps the rarely taken path, a new block, out of the inlined hot code.
+// Keeps the rarely taken paths, a new block and the pool's end, out of the
+// inlined hot code.
 #if defined(__GNUC__)
 #define LINKED_STACK_POOL_COLD __attribute__((noinline, cold))
 #elif defined(_MSC_VER)
@@ -139,7 +140,7 @@ class chunk_pool {
   // Drops one reference; the last releases every block and the pool.
   void release() noexcept {  // noexcept: operator delete does not throw
     if (--references_ == 0) {
-      delete this;
+      destroy();
     }
   }
 
@@ -189,6 +190,11 @@ class chunk_pool {
       max_block_bytes > kFirstBytes ? max_block_bytes : kFirstBytes;
 
   chunk_pool() noexcept = default;  // noexcept: sets fields
+
+  // Out of line: where g++ 12 sees this delete inlined beside a reference
+  // count it cannot follow (a temporary allocator's copy released before
+  // the stack's own), -O3 warns of a use after free that cannot happen.
+  LINKED_STACK_POOL_COLD void destroy() noexcept { delete this; }
 
   ~chunk_pool() {
     while (blocks_ != nullptr) {
