@@ -53,6 +53,7 @@
 #define LINKED_STACK_POOL_HPP
 
 #include <cstddef>
+#include <cstdlib>  // std::abort, without exceptions
 #include <new>
 #include <type_traits>
 
@@ -109,8 +110,20 @@ inline void pool_global_deallocate(void* p, std::size_t alignment) noexcept {
   ::operator delete(p);
 }
 
+// As std::allocator fails a request beyond the address space; without
+// exceptions, as the standard library does there.
 [[noreturn]] LINKED_STACK_POOL_COLD inline void pool_throw_length() {
+#if defined(_HAS_EXCEPTIONS)
+#if _HAS_EXCEPTIONS
   throw std::bad_array_new_length();
+#else
+  std::abort();
+#endif
+#elif defined(__cpp_exceptions)
+  throw std::bad_array_new_length();
+#else
+  std::abort();
+#endif
 }
 
 constexpr std::size_t pool_round_up(std::size_t n, std::size_t to) noexcept {

@@ -39,7 +39,6 @@ namespace {
 
 using count_new::counter;
 using count_new::Snapshot;
-using failure_points::top_first;
 
 // Global allocations not yet released.
 long long outstanding() { return counter.allocations - counter.releases; }
