@@ -8,6 +8,9 @@
 #          column names the package lists of PACKAGES (.ci/packages) whose
 #          "Workflows:" line names its workflow, with their packages; every
 #          workflow preset and its configure preset has a displayName
+#        cmake -DMODE=options -DREADME=... -DLISTS=... -P readme_test.cmake
+#          every option() of LISTS (the top CMakeLists.txt) has exactly one
+#          row in the README's options table, and every row names one
 #        cmake -DMODE=extract -DREADME=... -DSOURCE=... -DEXPECTED=...
 #              -P readme_test.cmake
 #          writes the README's first ```cpp block to SOURCE and the fenced
@@ -148,6 +151,39 @@ function(check_preset_table)
                  "packages")
 endfunction()
 
+# The names of the options LISTS declares with option().
+function(declared_options result)
+  file(READ "${LISTS}" text)
+  string(REGEX MATCHALL "\noption\\(([A-Z0-9_]+)" found "${text}")
+  list(TRANSFORM found REPLACE "\noption\\(" "")
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(check_options_table)
+  declared_options(options)
+  file(READ "${README}" text)
+  string(REGEX MATCHALL "\n *\\| `LINKED_STACK_[A-Z0-9_]+` \\|" rows "${text}")
+  list(TRANSFORM rows REPLACE "^\n *\\| `([A-Z0-9_]+)` \\|$" "\\1")
+  set(problems)
+  foreach(name IN LISTS options)
+    occurrences(rows "${name}" n)
+    if(NOT n EQUAL 1)
+      string(APPEND problems "\n  option ${name}: ${n} rows")
+    endif()
+  endforeach()
+  foreach(name IN LISTS rows)
+    if(NOT name IN_LIST options)
+      string(APPEND problems "\n  row ${name}: no such option")
+    endif()
+  endforeach()
+  if(problems)
+    message(FATAL_ERROR "README's options table and ${LISTS} differ:"
+                        "${problems}")
+  endif()
+  list(LENGTH rows count)
+  message(STATUS "ok: ${count} rows, one for each option")
+endfunction()
+
 # The text of the first fenced block of `text` at or after offset `from`
 # whose opening line matches `fence`; `end` receives the offset of the line
 # end after its closing fence.
@@ -197,6 +233,8 @@ endfunction()
 
 if(MODE STREQUAL "presets")
   check_preset_table()
+elseif(MODE STREQUAL "options")
+  check_options_table()
 elseif(MODE STREQUAL "extract")
   extract_example()
 elseif(MODE STREQUAL "example")
