@@ -17,12 +17,7 @@
 
 #include "linked_stack.hpp"
 #include "linked_stack_pmr.hpp"
-
-// The pool allocator's header, once the project has it: included here so
-// that its own code meets these warnings too. Its stack joins run_all() below.
-#if __has_include("linked_stack_pool.hpp")
 #include "linked_stack_pool.hpp"
-#endif
 
 namespace {
 
@@ -228,7 +223,8 @@ void over_allocators(Checks& check, const char* type, const T (&v)[3]) {
   std::pmr::monotonic_buffer_resource resource;
   every_member(check, type, v, std::pmr::polymorphic_allocator<T>(&resource),
                std::pmr::polymorphic_allocator<T>());
-  // linked_stack_pool.hpp: its stack is called here too once it lands.
+  every_member(check, type, v, linked_stack::pool_allocator<T>(),
+               linked_stack::pool_allocator<T>());
 }
 
 int run_all() {
