@@ -15,9 +15,7 @@
 #include "free_list_allocator.hpp"
 #include "linked_stack.hpp"
 #include "linked_stack_pmr.hpp"
-#if __has_include("linked_stack_pool.hpp")
 #include "linked_stack_pool.hpp"
-#endif
 
 // The demo's run is also measured on each of these peers: bench/CMakeLists.txt
 // reads this list, one entry a line, and builds demo_<name> with <template> in
@@ -226,17 +224,9 @@ using FreeListTempChain = CountedTempChain<T, FreeListAllocator<T>>;
 template <typename T>
 using FreeListChain = CountedChain<T, FreeListAllocator<T>>;
 
-// The library's per-stack pool; until its header is in the tree, the
-// free-list example stands in, and the roster says so.
-#if __has_include("linked_stack_pool.hpp")
+// The library's per-stack pool.
 template <typename T>
 using PoolStack = linked_stack::pool::Stack<T>;
-inline constexpr bool kPoolStandIn = false;
-#else
-template <typename T>
-using PoolStack = FreeListStack<T>;
-inline constexpr bool kPoolStandIn = true;
-#endif
 
 // A container C over its own memory resource of type Resource, made with it
 // and released after it.

@@ -216,12 +216,9 @@ void add_chains(const std::string& element, bool timed = true) {
 
 void add_roster() {
   add_chains<int>("int");
-  add<PoolStack<int>, int>(
-      {"pool::Stack<int>", "int", "value", "pool",
-       kPoolStandIn ? "STAND-IN: the free-list Stack, until "
-                      "linked_stack_pool.hpp is in the tree"
-                    : "linked_stack::pool::Stack: nodes from blocks of its "
-                      "own pool"});
+  add<PoolStack<int>, int>({"pool::Stack<int>", "int", "value", "pool",
+                            "linked_stack::pool::Stack: nodes from blocks of "
+                            "its own pool"});
   add<VectorStack<int>, int>({"stack<vector<int>>", "int", "value", "vector",
                               "std::stack over std::vector"});
   add<DequeStack<int>, int>({"stack<deque<int>>", "int", "value", "deque",
