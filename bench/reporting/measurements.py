@@ -95,7 +95,11 @@ def counted_cases(build_dir):
         elements = (k2 - k1) * per
         objects = {o: (obj2.get(o, 0) - obj1.get(o, 0)) / elements
                    for o in set(obj1) | set(obj2)}
-        counts[key] = Count((total2 - total1) / elements, objects)
+        # Less than one instruction per element: callgrind lost track of
+        # the function in this build, so the case is not counted rather
+        # than counted as free.
+        if total2 - total1 >= elements:
+            counts[key] = Count((total2 - total1) / elements, objects)
     return counts
 
 

@@ -243,12 +243,15 @@ def instruction_detail_section(res, _targets):
              "start-up and reporting cancel. Each cell: all instructions "
              "(malloc and free included) / those in the program's own code, "
              "outside the shared libraries (the allocator, the pmr "
-             "resources).", ""]
+             "resources). \"not counted\": callgrind counted less than one "
+             "instruction per element inside the function, so it lost track "
+             "of the function in that build (not investigated further).", ""]
     for p in res.patterns():
         rows = [[f"`{c}`"] + [
             f"{res.counts[b][(p, c)].total:.2f} / "
-            f"{res.counts[b][(p, c)].own:.2f}" for b in res.builds]
-            for c in res.containers() if (p, c) in res.counts[res.builds[0]]]
+            f"{res.counts[b][(p, c)].own:.2f}" if (p, c) in res.counts[b]
+            else "not counted" for b in res.builds]
+            for c in res.containers() if p in res.roster[c]["patterns"]]
         lines += [f"### {title(p)}", ""]
         lines += table(["container"] + build_header(res.builds), rows)
     return lines

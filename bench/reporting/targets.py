@@ -118,6 +118,13 @@ def where_time_goes(res, pattern, a, b, check):
              f"{spread(res.samples((pattern, b, check.n)))[0]:.2f} (medians)."
              f" At N={res.n_counted:,}, `{a}` executes {parts(a)}; "
              f"`{b}`, {parts(b)}."]
+    ca, cb = counts.get((pattern, a)), counts.get((pattern, b))
+    if ca and cb:
+        lines.append(f"In instructions `{a}` is {ca.total / cb.total:.2f} "
+                     f"times `{b}`, against "
+                     f"{spread(check.values)[0]:.2f} in time: the time beyond "
+                     "that is not in instructions executed (memory access, page "
+                     "faults).")
     kernel = kernel_share(res, check.n, [a, b])
     if kernel:
         lines.append(f"Pushing N={fmt_n(check.n)} in the latency runs, the "
@@ -161,15 +168,23 @@ def worst_push(res):
     values = [c[(b, n)]["max"] / c[(a, n)]["max"]
               for c in res.latency.values() if (a, n) in c and (b, n) in c]
 
+    deque = res.with_role("deque", "int")[0]["name"]
+
     def why(check):
         worst = [c[(a, n)] for c in res.latency.values() if (a, n) in c]
+        others = [c[(deque, n)]["max"] for c in res.latency.values()
+                  if (deque, n) in c]
         return [f"`{a}`'s worst batch at N={fmt_n(n)}: "
                 + ", ".join(f"{x['max'] / 1e3:,.0f} µs" for x in worst)
                 + "; its p99.9: " + ", ".join(
                     f"{x['p999'] / 1e3:,.1f} µs" for x in worst)
                 + "; the kernel's time during its pushes: " + ", ".join(
-                    f"{x.get('push_system_ns', 0) / 1e6:,.0f} ms"
-                    for x in worst) + "."]
+                    f"{x['push_system_ns'] / 1e6:,.0f} ms" for x in worst)
+                + f". `{deque}`, which never copies an element either, has "
+                f"worst batches of {min(others) / 1e3:,.0f} to "
+                f"{max(others) / 1e3:,.0f} µs at the same N: a worst batch of "
+                "that size is this machine's (a page fault the kernel is slow "
+                "to serve, an interrupt), not the container's own work."]
 
     rule = (f"the worst batch of pushes of `{a}` at N={fmt_n(n)} at least "
             f"{WORST_PUSH:g} times shorter than `{b}`'s, in every round")
