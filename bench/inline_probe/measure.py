@@ -6,7 +6,8 @@ every build below, with the header as it is and with its forced inlining
 member at a time, and on all members but one. Prints one Markdown table of
 instructions per program and one of the programs' code size.
 
-usage: bench/inline_probe/measure.py [WORK_DIR]   (default: a temporary one)
+usage: bench/inline_probe/measure.py [WORK_DIR]   (new or empty; default: a
+       temporary one). Takes about two minutes with four jobs.
 Needs g++, clang++, g++-multilib, valgrind and size on the PATH.
 """
 import concurrent.futures
@@ -152,7 +153,8 @@ def print_report(results):
 def main():
     work = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                         tempfile.mkdtemp(prefix="inline_probe."))
-    shutil.rmtree(work, ignore_errors=True)
+    if work.exists() and any(work.iterdir()):
+        sys.exit(f"{work} is not empty: give a new or empty folder")
     print_report(measure_all(work))
 
 
