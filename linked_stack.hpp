@@ -786,9 +786,12 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   }
 
   // Pushes the elements of [first, last) in order. On a throw the nodes
-  // pushed so far stay linked, for the caller's destructor to release.
+  // pushed so far stay linked, for the caller's destructor to release. The
+  // sentinel is taken by reference: an empty class passed by value takes a
+  // stack slot under g++ on 32-bit x86 and none under clang, so one body
+  // compiled by each would disagree on the call.
   template <typename I, typename S>
-  LINKED_STACK_CONSTEXPR void emplace_each(I first, S last) {
+  LINKED_STACK_CONSTEXPR void emplace_each(I first, const S& last) {
     for (; first != last; ++first) {
       emplace(*first);
     }
