@@ -19,7 +19,7 @@
 //     Stack();  explicit Stack(const Allocator&);
 //     Stack(std::initializer_list<T>, const Allocator& = Allocator());
 //     Stack(InputIt first, InputIt last, const Allocator& = Allocator());
-//     Stack(I first, S last, const Allocator& = Allocator());      // C++20
+//     Stack(I first, const S& last, const Allocator& = Allocator()); // C++20
 //     Stack(std::from_range_t, R&&, const Allocator& = Allocator());
 //     Stack(const Stack&);  Stack(const Stack&, const Allocator&);
 //     Stack(Stack&&);       Stack(Stack&&, const Allocator&);
@@ -370,7 +370,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   template <std::input_iterator I, std::sentinel_for<I> S>
   requires(!std::same_as<I, S> ||
            !detail::is_legacy_input_iterator<I>) LINKED_STACK_CONSTEXPR
-      Stack(I first, S last, const Allocator& alloc = Allocator())
+      Stack(I first, const S& last, const Allocator& alloc = Allocator())
       : Stack(alloc) {
     emplace_each(std::move(first), last);
   }
