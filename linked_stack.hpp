@@ -124,9 +124,12 @@
 #endif
 
 // Inlines a member at every call, also where the compiler would not for speed
-// (an exception's cleanup path, run-once code such as main): a call that takes
-// the stack's address keeps its fields in memory, stored and reloaded around
-// every allocation.
+// (run-once code such as main): a call that takes the stack's address keeps
+// its fields in memory, stored and reloaded around every allocation. Kept on
+// emplace, both pushes, pop, clear and the destructor because each earns it
+// under g++ (callgrind, bench/inline_probe: any one of them left to the
+// compiler costs the demo 0.6 to 1.4 million instructions at -O2, 0.3 to 0.5
+// million at -m32); clang inlines all of them unasked.
 #if defined(__GNUC__)
 #define LINKED_STACK_INLINE __attribute__((always_inline)) inline
 #elif defined(_MSC_VER)
