@@ -48,6 +48,8 @@ def intro_section(res, _targets):
         "fields live in memory.", "",
         "![ns per element against N, medians with min-max bars]"
         "(scaling.svg)", "",
+        "![ns per batch of 8 pushes at each quantile, at two depths; "
+        "described under Tail latency](latency.svg)", "",
     ]
 
 
@@ -132,7 +134,8 @@ def latency_section(res, _targets):
              "container is the kernel's, faulting pages in or preempted by "
              "another process on this shared machine, not the container's "
              "own work.", "",
-             "![ns per batch of 8 pushes at each quantile](latency.svg)", ""]
+             "The chart beside the scaling chart, at the top, draws these "
+             "quantiles.", ""]
     keys = [("p50", "p50", fmt_ns), ("p99", "p99", fmt_ns),
             ("p99.9", "p999", fmt_ns),
             ("max, µs", "max", lambda x: f"{x / 1e3:,.0f}"),

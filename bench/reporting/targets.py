@@ -112,17 +112,25 @@ def where_time_goes(res, pattern, a, b, check):
                 + ", ".join(f"{v:.1f} in {o}" for o, v in objects
                             if v >= 0.05) + ")")
 
-    lines = [f"At N={fmt_n(check.n)}, `{a}` takes "
+    median = spread(check.values)[0]
+    over = [v for v in check.values if v > check.limit]
+    lines = []
+    if median <= check.limit:
+        lines.append(f"The median meets the limit; {len(over)} of "
+                     f"{len(check.values)} rounds do not (the greatest "
+                     f"{max(check.values):.2f}): the miss is in the spread "
+                     "between rounds.")
+    lines += [f"At N={fmt_n(check.n)}, `{a}` takes "
              f"{spread(res.samples((pattern, a, check.n)))[0]:.2f} ns per "
              f"element and `{b}` "
              f"{spread(res.samples((pattern, b, check.n)))[0]:.2f} (medians)."
              f" At N={res.n_counted:,}, `{a}` executes {parts(a)}; "
              f"`{b}`, {parts(b)}."]
     ca, cb = counts.get((pattern, a)), counts.get((pattern, b))
-    if ca and cb:
+    if ca and cb and ca.total / cb.total < median:
         lines.append(f"In instructions `{a}` is {ca.total / cb.total:.2f} "
                      f"times `{b}`, against "
-                     f"{spread(check.values)[0]:.2f} in time: the time beyond "
+                     f"{median:.2f} in time: the time beyond "
                      "that is not in instructions executed (memory access, page "
                      "faults).")
     kernel = kernel_share(res, check.n, [a, b])
