@@ -1,20 +1,56 @@
 // SPDX-License-Identifier: BSL-1.0
 // A last-in-first-out container kept as a singly linked chain of heap nodes.
 //
+// Synopsis (namespace linked_stack; also global unless
+// LINKED_STACK_NO_GLOBAL_NAMES is defined before the include):
+//
+//   template <typename T> struct Node {
+//     union { T data; };  // constructed and destroyed by the stack
+//     Node* next;         // null in the bottom node
+//     Node(); ~Node();    // do nothing: neither field is touched
+//   };
+//
+//   template <typename T, typename Allocator = std::allocator<T>>
+//   class Stack {
+//    public:
+//     value_type, allocator_type, reference, const_reference,
+//     size_type (int), difference_type, iterator, const_iterator
+//
+//     Stack();  explicit Stack(const Allocator&);
+//     Stack(std::initializer_list<T>, const Allocator& = Allocator());
+//     Stack(InputIt first, InputIt last, const Allocator& = Allocator());
+//     Stack(I first, S last, const Allocator& = Allocator());      // C++20
+//     Stack(std::from_range_t, R&&, const Allocator& = Allocator());
+//     Stack(const Stack&);  Stack(const Stack&, const Allocator&);
+//     Stack(Stack&&);       Stack(Stack&&, const Allocator&);
+//     ~Stack();
+//     Stack& operator=(const Stack&);  Stack& operator=(Stack&&);
+//     allocator_type get_allocator() const;
+//
+//     T& emplace(Args&&...);  void push(const T&);  void push(T&&);
+//     void push_range(R&&);                                        // C++20
+//     void pop();  void clear();
+//     T& top();  const T& top() const;
+//     size_type size() const;  static size_type max_size();  bool empty()
+//     const; iterator begin(), end();  const_iterator begin(), end(), cbegin(),
+//     cend(); void swap(Stack&);  friend void swap(Stack&, Stack&);
+//   };
+//   bool operator==(const Stack&, const Stack&);  and operator!=
+//
 // Every push allocates exactly one node and every pop of a non-empty stack
-// releases exactly one; the stack itself pools and reuses nothing. With the
-// default allocator the nodes come from the global allocation functions; with
-// another, from that allocator. Elements are held by value: for a pointer
-// type the pointer is copied, never what it points to.
+// releases exactly one; the stack itself pools and reuses nothing. Nodes come
+// from the allocator (by default the global allocation functions), and each
+// element is constructed and destroyed through it, as in the standard's node
+// containers. Elements are held by value: for a pointer type the pointer is
+// copied, never what it points to.
 //
 // Thread safety, as for the standard containers: concurrent calls of const
 // members on one stack are safe; any other concurrent use of one stack needs
 // the caller's synchronisation. Distinct stacks are independent.
 //
-// Both templates live in namespace linked_stack and are also declared in the
-// global namespace, unless LINKED_STACK_NO_GLOBAL_NAMES is defined before the
-// header is included. Under C++20 every member is constexpr, so that a stack
-// can live and die within a constant expression.
+// Without exceptions (-fno-exceptions), top() of an empty stack and a push at
+// max_size() write one line to stderr and call std::abort(). Under C++20
+// every member is constexpr.
 #ifndef LINKED_STACK_HPP
 #define LINKED_STACK_HPP
 
@@ -26,10 +62,9 @@
 
 // The library's version; CMake's project() reads it from these lines.
 #define LINKED_STACK_VERSION_MAJOR 1
-#define LINKED_STACK_VERSION_MINOR 0
+#define LINKED_STACK_VERSION_MINOR 1
 #define LINKED_STACK_VERSION_PATCH 0
 
-#include <algorithm>  // std::equal
 #include <cstddef>
 #include <exception>  // std::terminate
 #include <initializer_list>
@@ -37,9 +72,24 @@
 #include <limits>
 #include <memory>  // std::allocator_traits, std::addressof
 #include <new>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
+
+// Exceptions off: g++ and clang leave __cpp_exceptions undefined; MSVC's
+// library says so by _HAS_EXCEPTIONS=0, which <cstddef> has defined by now.
+#if defined(_HAS_EXCEPTIONS)
+#if _HAS_EXCEPTIONS
+#define LINKED_STACK_EXCEPTIONS 1
+#endif
+#elif defined(__cpp_exceptions)
+#define LINKED_STACK_EXCEPTIONS 1
+#endif
+#ifdef LINKED_STACK_EXCEPTIONS
+#include <stdexcept>
+#else
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 // C++20's additions, compiled only where the standard library has them, so
 // that a C++17 translation unit includes nothing more.
@@ -64,7 +114,7 @@
 #define LINKED_STACK_CONSTEXPR
 #endif
 
-// Keeps the rarely taken throw paths out of the inlined hot code.
+// Keeps the rarely taken failure paths out of the inlined hot code.
 #if defined(__GNUC__)
 #define LINKED_STACK_COLD __attribute__((noinline, cold))
 #elif defined(_MSC_VER)
@@ -97,8 +147,8 @@ namespace detail {
 // 8, on Windows and Linux alike, and Windows' malloc aligns to 8: there the
 // lower figure holds for every runtime.
 // Built without aligned allocation (g++ -fno-aligned-new), the compiler
-// defines neither the figure nor std::align_val_t, and every node takes the
-// plain new-expression, as in the standard containers.
+// defines neither the figure nor std::align_val_t, and every node comes from
+// the allocator, as in the standard containers.
 #if defined(__cpp_aligned_new)
 #define LINKED_STACK_ALIGNED_NEW 1
 #if (defined(_WIN32) && !defined(_WIN64)) || defined(__i386__)
@@ -109,12 +159,40 @@ inline constexpr std::size_t plain_new_alignment =
 #endif
 #endif
 
-// The failure paths, shared by every element type: one copy in a program.
-[[noreturn]] LINKED_STACK_COLD inline void throw_empty() {
-  throw std::out_of_range("Stack::top: stack is empty");
+// Whether the call is being evaluated as a constant: there no placement new
+// nor aligned operator new may run.
+constexpr bool constant_evaluation() noexcept {
+#ifdef LINKED_STACK_CONSTANT_EVALUATION
+  return std::is_constant_evaluated();
+#else
+  return false;
+#endif
 }
-[[noreturn]] LINKED_STACK_COLD inline void throw_full() {
-  throw std::length_error("Stack::push: stack holds max_size() elements");
+
+// The failure paths, shared by every element type: one copy in a program.
+// Without exceptions each names the failure on stderr and aborts, as the
+// standard library does there.
+#ifndef LINKED_STACK_EXCEPTIONS
+[[noreturn]] LINKED_STACK_COLD inline void abort_with(const char* what) {
+  std::fprintf(stderr, "linked_stack: %s\n", what);
+  std::abort();
+}
+#endif
+[[noreturn]] LINKED_STACK_COLD inline void fail_empty() {
+  constexpr const char* what = "Stack::top: stack is empty";
+#ifdef LINKED_STACK_EXCEPTIONS
+  throw std::out_of_range(what);
+#else
+  abort_with(what);
+#endif
+}
+[[noreturn]] LINKED_STACK_COLD inline void fail_full() {
+  constexpr const char* what = "Stack::push: stack holds max_size() elements";
+#ifdef LINKED_STACK_EXCEPTIONS
+  throw std::length_error(what);
+#else
+  abort_with(what);
+#endif
 }
 // Swapping stacks whose allocators neither propagate nor compare equal would
 // hand each stack nodes its allocator cannot release; the standard leaves it
@@ -159,7 +237,7 @@ inline constexpr bool is_legacy_input_iterator<I, RequireInputIterator<I>> =
 #endif
 
 // Keeps a parameter out of template argument deduction (C++20's
-// std::type_identity_t), so that Stack(other, allocator) deduces from other.
+// std::type_identity_t), so that Stack(other, alloc) deduces from other.
 template <typename T>
 struct Identity {
   using type = T;
@@ -184,43 +262,36 @@ template <typename A>
 class AllocatorSlot<A, false> {
  protected:
   LINKED_STACK_CONSTEXPR explicit AllocatorSlot(A&& a) noexcept
-      : allocator(std::move(a)) {}
-  LINKED_STACK_CONSTEXPR A& node_allocator() noexcept { return allocator; }
+      : held(std::move(a)) {}
+  LINKED_STACK_CONSTEXPR A& node_allocator() noexcept { return held; }
   LINKED_STACK_CONSTEXPR const A& node_allocator() const noexcept {
-    return allocator;
+    return held;
   }
 
  private:
-  A allocator;
+  A held;
 };
 }  // namespace detail
 
-// One link of the chain. A node never owns its successor: deleting one node
+// One link of the chain. The element lives in an anonymous union, which
+// keeps the field's name, type and place for debuggers and constant
+// evaluation, while leaving its construction and destruction to the stack's
+// allocator (an aligned byte buffer would need casts that constant
+// evaluation rejects). A node never owns its successor: destroying one node
 // never releases the rest of a chain.
 template <typename T>
 struct Node {
-  T data;
+  union {
+    T data;
+  };
   Node* next;  // null in the bottom node
 
-  // Effects: the default constructor and the destructor have empty bodies,
-  //   by design: they leave both fields to whoever links the node, and never
-  //   release next. An element of class type is still default-constructed,
-  //   and destroyed with the node.
-  // Throws: whatever T's default constructor throws. Complexity: constant.
-  LINKED_STACK_CONSTEXPR Node() {}
-  // Effects: copy-constructs the element in place, so that element types
-  //   need not be default-constructible, and links below.
-  // Throws: whatever copying the element throws; whoever allocated the node
-  //   then hands the memory back. Complexity: constant.
-  LINKED_STACK_CONSTEXPR Node(const T& value, Node* below)
-      : data(value), next(below) {}
-  // Effects: constructs the element from args in place (T need be neither
-  //   copyable nor movable), and links below.
-  // Throws: whatever constructing the element throws, as above.
-  // Complexity: constant.
-  template <typename... Args>
-  LINKED_STACK_CONSTEXPR Node(std::in_place_t, Node* below, Args&&... args)
-      : data(std::forward<Args>(args)...), next(below) {}
+  // Effects: none, by design: both fields are left to whoever links the
+  //   node, so a node built by hand holds no element until one is
+  //   constructed in data, and the destructor neither destroys data nor
+  //   releases next.
+  // Throws: nothing. Complexity: constant.
+  LINKED_STACK_CONSTEXPR Node() noexcept {}
   LINKED_STACK_CONSTEXPR ~Node() {}
 };
 
@@ -229,6 +300,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
                   Allocator>::template rebind_alloc<Node<T>>> {
   template <bool Const>
   class Iterator;
+  class NodeStorage;
 
   using NodeAllocator =
       typename std::allocator_traits<Allocator>::template rebind_alloc<Node<T>>;
@@ -251,19 +323,21 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   using iterator = Iterator<false>;
   using const_iterator = Iterator<true>;
 
-  // Effects: an empty stack with a default-constructed allocator.
+  // Effects: an empty stack with a default-constructed allocator. Takes part
+  //   in overload resolution only where the allocator has a default
+  //   constructor, so that std::is_default_constructible can answer.
   // Throws: nothing unless the allocator's default constructor does.
   // Complexity: constant; no allocation.
-  LINKED_STACK_CONSTEXPR Stack() noexcept(noexcept(Allocator()))
-      : Stack(Allocator()) {}
+  template <typename A = Allocator,
+            typename = std::enable_if_t<std::is_default_constructible_v<A>>>
+  LINKED_STACK_CONSTEXPR Stack() noexcept(
+      std::is_nothrow_default_constructible_v<A>)
+      : Stack(A()) {}
 
-  // Effects: an empty stack whose nodes will come from allocator.
+  // Effects: an empty stack whose nodes will come from alloc.
   // Throws: nothing (an allocator's copy cannot throw). Complexity: constant.
-  LINKED_STACK_CONSTEXPR explicit Stack(const Allocator& allocator) noexcept
-      : Slot(NodeAllocator(allocator)),
-        head(nullptr),
-        temp(nullptr),
-        count(0) {}
+  LINKED_STACK_CONSTEXPR explicit Stack(const Allocator& alloc) noexcept
+      : Slot(NodeAllocator(alloc)), head(nullptr), temp(nullptr), count(0) {}
 
   // Effects: pushes the elements of values in the order given, so the last
   //   one ends on top. Stack<T> s{} is the empty stack, not this. Braces
@@ -272,8 +346,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Throws: as push(const T&); every node taken so far is then released.
   // Complexity: linear in values.size(); one allocation per element.
   LINKED_STACK_CONSTEXPR Stack(std::initializer_list<T> values,
-                               const Allocator& allocator = Allocator())
-      : Stack(values.begin(), values.end(), allocator) {}
+                               const Allocator& alloc = Allocator())
+      : Stack(values.begin(), values.end(), alloc) {}
 
   // Effects: pushes the elements of [first, last) in order, so the last one
   //   ends on top (as std::stack's range constructor does). Reads each
@@ -282,8 +356,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Complexity: linear in the length of the range; one allocation per element.
   template <typename InputIt, typename = detail::RequireInputIterator<InputIt>>
   LINKED_STACK_CONSTEXPR Stack(InputIt first, InputIt last,
-                               const Allocator& allocator = Allocator())
-      : Stack(allocator) {
+                               const Allocator& alloc = Allocator())
+      : Stack(alloc) {
     emplace_each(first, last);
   }
 
@@ -296,8 +370,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   template <std::input_iterator I, std::sentinel_for<I> S>
   requires(!std::same_as<I, S> ||
            !detail::is_legacy_input_iterator<I>) LINKED_STACK_CONSTEXPR
-      Stack(I first, S last, const Allocator& allocator = Allocator())
-      : Stack(allocator) {
+      Stack(I first, S last, const Allocator& alloc = Allocator())
+      : Stack(alloc) {
     emplace_each(std::move(first), last);
   }
 #endif
@@ -309,8 +383,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Complexity: linear in the length of the range; one allocation per element.
   template <detail::RangeOf<T> R>
   LINKED_STACK_CONSTEXPR Stack(std::from_range_t, R&& range,
-                               const Allocator& allocator = Allocator())
-      : Stack(allocator) {
+                               const Allocator& alloc = Allocator())
+      : Stack(alloc) {
     push_range(std::forward<R>(range));
   }
 #endif
@@ -326,42 +400,41 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
               Allocator(NodeTraits::select_on_container_copy_construction(
                   other.node_allocator()))) {}
 
-  // Effects: as the copy constructor, with nodes from allocator.
+  // Effects: as the copy constructor, with nodes from alloc.
   // Throws: as the copy constructor. Complexity: linear in other.size().
   LINKED_STACK_CONSTEXPR Stack(
       const Stack& other,
-      const typename detail::Identity<Allocator>::type& allocator)
-      : Stack(allocator) {
-    append_copies(other);
+      const typename detail::Identity<Allocator>::type& alloc)
+      : Stack(alloc) {
+    append_elements(other);
   }
 
-  // Effects: *this takes other's nodes and a copy of its allocator; other is
-  //   left empty.
-  // Throws: nothing. Complexity: constant.
-  LINKED_STACK_CONSTEXPR Stack(Stack&& other) noexcept  // hands pointers over
-      : Slot(NodeAllocator(other.node_allocator())),
+  // Effects: *this takes other's nodes, and its allocator by move
+  //   construction; other is left empty.
+  // Throws: nothing: it hands pointers over. Complexity: constant.
+  LINKED_STACK_CONSTEXPR Stack(Stack&& other) noexcept
+      : Slot(std::move(other.node_allocator())),
         head(nullptr),
         temp(nullptr),
         count(0) {
     take_chain(other);
   }
 
-  // Effects: a stack with nodes from allocator holding other's elements;
-  //   other is left empty. If the allocators compare equal, the nodes are
-  //   handed over; otherwise each element is moved into a new node.
+  // Effects: a stack with nodes from alloc holding other's elements; other
+  //   is left empty. If the allocators compare equal, the nodes are handed
+  //   over; otherwise each element is moved into a new node.
   // Throws: only if the allocators differ: as emplace(T&&); every node taken
   //   so far is then released, and other keeps its elements (those already
   //   moved from in a valid but unspecified state).
   // Complexity: constant if the allocators are equal, else linear.
   LINKED_STACK_CONSTEXPR Stack(
-      Stack&& other,
-      const typename detail::Identity<Allocator>::type& allocator)
-      : Stack(allocator) {
+      Stack&& other, const typename detail::Identity<Allocator>::type& alloc)
+      : Stack(alloc) {
     if (NodeTraits::is_always_equal::value ||
         this->node_allocator() == other.node_allocator()) {
       take_chain(other);
     } else {
-      append_moves(other);
+      append_elements(std::move(other));
       other.clear();
     }
   }
@@ -372,19 +445,19 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 
   // Effects: replaces the contents with copies of other's, in the same order;
   //   takes other's allocator first if it propagates on copy assignment.
-  //   Assigning a stack to itself changes nothing.
+  //   Assigning a stack to itself changes nothing; other may live in an
+  //   element of *this.
   // Throws: as the copy constructor; *this is then left as it was.
   // Complexity: linear in size() + other.size().
   LINKED_STACK_CONSTEXPR Stack& operator=(const Stack& other) {
     if (this != std::addressof(other)) {
-      // All allocation happens before *this is touched.
       constexpr bool kPropagate =
           NodeTraits::propagate_on_container_copy_assignment::value;
+      // Everything is read from other before any element of *this goes.
       Stack copy(other, Allocator(kPropagate ? other.node_allocator()
                                              : this->node_allocator()));
       clear();
       if constexpr (kPropagate) {
-        // From the copy: other may have lived in an element just released.
         this->node_allocator() = copy.node_allocator();
       }
       take_chain(copy);
@@ -396,44 +469,44 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   empty. If the allocator propagates on move assignment, it is taken too;
   //   if not, and the two allocators compare unequal, each element is moved
   //   into a new node from this stack's allocator. Assigning a stack to itself
-  //   changes nothing.
-  // Throws: only with unequal allocators that do not propagate: as
-  //   emplace(T&&). *this is then left as it was; other keeps its elements
-  //   (those already moved from in a valid but unspecified state).
+  //   changes nothing; other may live in an element of *this.
+  // Throws: nothing where the allocator propagates or is always equal, since
+  //   then only nodes change hands; otherwise as emplace(T&&). *this is then
+  //   left as it was; other keeps its elements (those already moved from in
+  //   a valid but unspecified state).
   // Complexity: linear in size(), plus other.size() where elements move.
   LINKED_STACK_CONSTEXPR Stack& operator=(Stack&& other) noexcept(
       NodeTraits::propagate_on_container_move_assignment::value ||
-      NodeTraits::is_always_equal::value) {  // then it only hands nodes over
+      NodeTraits::is_always_equal::value) {
     if (this == std::addressof(other)) {
       return *this;
     }
+    // other's chain (and allocator) is taken into a local before clear():
+    // releasing an element of *this may destroy other.
     if constexpr (NodeTraits::propagate_on_container_move_assignment::value) {
+      Stack taken(std::move(other));
       clear();
-      this->node_allocator() = std::move(other.node_allocator());
-      take_chain(other);
+      this->node_allocator() = std::move(taken.node_allocator());
+      take_chain(taken);
     } else {
-      if (NodeTraits::is_always_equal::value ||
-          this->node_allocator() == other.node_allocator()) {
-        clear();
-        take_chain(other);
-      } else {
-        Stack moved(std::move(other), Allocator(this->node_allocator()));
-        clear();
-        take_chain(moved);
-      }
+      Stack taken(std::move(other), get_allocator());
+      clear();
+      take_chain(taken);
     }
     return *this;
   }
 
   // Returns: a copy of the allocator the stack was built with.
-  // Throws: nothing. Complexity: constant.
+  // Throws: nothing: allocator copies cannot throw. Complexity: constant.
   LINKED_STACK_CONSTEXPR allocator_type get_allocator() const noexcept {
-    return Allocator(this->node_allocator());  // allocator copies cannot throw
+    return Allocator(this->node_allocator());
   }
 
   // Effects: constructs an element on top from args, in place in its new
-  //   node, and returns it. args may refer to an element of this stack: they
-  //   are read after the node is allocated and before the chain changes.
+  //   node through the allocator (which may hand itself on to the element:
+  //   uses-allocator construction, as for the standard containers), and
+  //   returns it. args may refer to an element of this stack: they are read
+  //   after the node is allocated and before the chain changes.
   // Throws: std::length_error if size() == max_size(), before allocating;
   //   std::bad_alloc (or the allocator's exception); or whatever constructing
   //   the element throws. The stack is then left as it was and nothing leaks.
@@ -442,11 +515,14 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR T& emplace(Args&&... args) {
     if constexpr (count_can_reach_max_size()) {
       if (count == max_size()) {
-        detail::throw_full();
+        detail::fail_full();
       }
     }
-    temp = make_node(std::in_place, head, std::forward<Args>(args)...);
-    head = temp;
+    Node<T>* local;
+    Node<T>*& added = relink(local);
+    added = make_node(std::forward<Args>(args)...);
+    added->next = head;
+    head = added;
     ++count;
     return head->data;
   }
@@ -469,21 +545,21 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 
 #ifdef LINKED_STACK_RANGES
   // Effects: pushes the elements of range in order, so the last one ends on
-  //   top, as C++23's std::stack::push_range does.
+  //   top, as C++23's std::stack::push_range does. range may be this stack.
   // Throws: std::length_error if the stack would exceed max_size(); otherwise
   //   as emplace. The stack is then left as it was: the new nodes are linked
   //   on only once every element is built.
   // Complexity: linear in the length of the range; one allocation per element.
   template <detail::RangeOf<T> R>
   LINKED_STACK_CONSTEXPR void push_range(R&& range) {
-    Stack pushed(Allocator(this->node_allocator()));
+    Stack pushed(get_allocator());
     pushed.emplace_each(std::ranges::begin(range), std::ranges::end(range));
     if (pushed.head == nullptr) {
       return;
     }
     if constexpr (count_can_reach_max_size()) {
       if (count > max_size() - pushed.count) {
-        detail::throw_full();
+        detail::fail_full();
       }
     }
     Node<T>* bottom = pushed.head;
@@ -500,59 +576,63 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 
   // Effects: removes the top element, if there is one; the removed value is
   //   not returned. On an empty stack, does nothing.
-  // Throws: nothing. Complexity: constant; one release if not empty.
+  // Throws: nothing: element destructors and allocator releases may not
+  //   throw. Complexity: constant; one release if not empty.
   LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void pop() noexcept {
-    // noexcept: element destructors and allocator releases may not throw.
     if (head == nullptr) {
       return;
     }
-    temp = head->next;
+    Node<T>* local;
+    Node<T>*& below = relink(local);
+    below = head->next;
     release_node(head);
-    head = temp;
+    head = below;
     --count;
   }
 
-  // Effects: releases every element, leaving a usable empty stack.
-  // Throws: nothing. Complexity: linear in size(), at constant call depth.
+  // Effects: releases every element, leaving a usable empty stack. A loop,
+  //   not a recursion: a chain of any length goes at constant call depth.
+  // Throws: nothing, as pop(). Complexity: linear in size().
   LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void clear() noexcept {
-    // noexcept: as pop(). A loop, not a recursion: a chain of any length is
-    // released without growing the call stack.
+    Node<T>* local;
+    Node<T>*& below = relink(local);
     while (head != nullptr) {
-      temp = head->next;
+      below = head->next;
       release_node(head);
-      head = temp;
+      head = below;
     }
     count = 0;
   }
 
   // Effects: none. Returns the top element, the one pushed last. The reference
   //   stays valid until that element is popped or the stack is destroyed.
-  // Throws: std::out_of_range if the stack is empty.
+  // Throws: std::out_of_range if the stack is empty (without exceptions: a
+  //   message on stderr, then std::abort()).
   // Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR T& top() {
     return const_cast<T&>(static_cast<const Stack&>(*this).top());
   }
   [[nodiscard]] LINKED_STACK_CONSTEXPR const T& top() const {
     if (head == nullptr) {
-      detail::throw_empty();
+      detail::fail_empty();
     }
     return head->data;
   }
 
   // Returns: the number of elements held.
-  // Throws: nothing: it reads the count. Complexity: constant.
+  // Throws: nothing. Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR size_type size() const noexcept {
     return count;
   }
 
   // Returns: the largest size() a stack can reach: the count is an int.
-  // Throws: nothing: it is a constant. Complexity: constant.
+  // Throws: nothing. Complexity: constant.
   static constexpr size_type max_size() noexcept {
     return std::numeric_limits<size_type>::max();
   }
 
   // Returns: whether the stack holds no element.
-  // Throws: nothing: it compares a pointer. Complexity: constant.
+  // Throws: nothing. Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR bool empty() const noexcept {
     return head == nullptr;
   }
@@ -560,8 +640,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Returns: forward iterators over the elements from the top to the bottom;
   //   end() is past the bottom one. Iterators and references stay valid
   //   until their element is popped; pushes invalidate none of them.
-  // Throws: nothing: each copies a node pointer. Complexity: constant;
-  //   traversal never allocates.
+  // Throws: nothing. Complexity: constant; traversal never allocates.
   LINKED_STACK_CONSTEXPR iterator begin() noexcept { return iterator(head); }
   LINKED_STACK_CONSTEXPR iterator end() noexcept { return iterator(); }
   LINKED_STACK_CONSTEXPR const_iterator begin() const noexcept {
@@ -578,13 +657,11 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Effects: exchanges the contents of *this and other, and their allocators
   //   if those propagate on swap; no element is copied, moved or reallocated,
   //   and references to elements stay valid.
-  // Throws: nothing. If the allocators neither propagate nor compare equal,
-  //   the program ends (std::terminate), in every build: those nodes could
-  //   not be released.
+  // Throws: nothing: pointers, counts and allocators are exchanged. If the
+  //   allocators neither propagate nor compare equal, the program ends
+  //   (std::terminate), in every build: those nodes could not be released.
   // Complexity: constant.
   LINKED_STACK_CONSTEXPR void swap(Stack& other) noexcept {
-    // noexcept: exchanges pointers, counts and allocators, none of which
-    // throws.
     if constexpr (NodeTraits::propagate_on_container_swap::value) {
       using std::swap;
       swap(this->node_allocator(), other.node_allocator());
@@ -601,23 +678,20 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   `using std::swap; swap(a, b);` picks it.
   // Throws: as the member. Complexity: constant.
   LINKED_STACK_CONSTEXPR friend void swap(Stack& a, Stack& b) noexcept {
-    a.swap(b);  // noexcept: as the member
+    a.swap(b);
   }
 
  private:
-  // With the default allocator, nodes are taken as they always were: a plain
-  // new-expression, so that every push is one global operator new, and the
-  // aligned allocation functions for nodes aligned beyond what plain operator
-  // new guarantees (some runtimes' aligns less than the compiler assumes for
-  // new-expressions: 32-bit mingw-w64's aligns to 8 where g++ assumes 16,
-  // and std::allocator trusts the compiler). Other allocators are used
-  // through std::allocator_traits.
   static constexpr bool kDefaultAllocator =
       std::is_same_v<Allocator, std::allocator<T>>;
 
-  static constexpr bool over_aligned() {
+  // std::allocator trusts the compiler's idea of what plain operator new
+  // aligns, which some runtimes do not meet (32-bit mingw-w64's aligns to 8
+  // where g++ assumes 16): nodes aligned beyond plain_new_alignment take the
+  // aligned allocation functions directly there.
+  static constexpr bool aligned_by_hand() {
 #ifdef LINKED_STACK_ALIGNED_NEW
-    return alignof(Node<T>) > detail::plain_new_alignment;
+    return kDefaultAllocator && alignof(Node<T>) > detail::plain_new_alignment;
 #else
     return false;
 #endif
@@ -631,74 +705,84 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
            static_cast<std::size_t>(max_size());
   }
 
-  template <typename... Args>
-  LINKED_STACK_CONSTEXPR Node<T>* make_node(Args&&... args) {
+  // Where push, pop and clear hold the node being relinked: with the default
+  // allocator the temp member, which costs nothing measurable there; with any
+  // other a local, since through temp g++ merges and reloads stores around
+  // the allocator's inlined code.
+  LINKED_STACK_CONSTEXPR Node<T>*& relink(Node<T>*& local) noexcept {
     if constexpr (kDefaultAllocator) {
-#ifdef LINKED_STACK_CONSTANT_EVALUATION
-      // Constant evaluation allows no placement new nor aligned operator new.
-      if (std::is_constant_evaluated()) {
-        return make_node_with_allocator(std::forward<Args>(args)...);
-      }
-#endif
-      if constexpr (over_aligned()) {
-#ifdef LINKED_STACK_ALIGNED_NEW
-        const std::align_val_t alignment{alignof(Node<T>)};
-        void* raw = ::operator new(sizeof(Node<T>), alignment);
-        try {
-          return ::new (raw) Node<T>(std::forward<Args>(args)...);
-        } catch (...) {
-          ::operator delete(raw, alignment);
-          throw;
-        }
-#endif
-      } else {
-        return new Node<T>(std::forward<Args>(args)...);
-      }
+      return temp;
     } else {
-      return make_node_with_allocator(std::forward<Args>(args)...);
+      return local;
     }
   }
 
-  template <typename... Args>
-  LINKED_STACK_CONSTEXPR Node<T>* make_node_with_allocator(Args&&... args) {
-    NodeAllocator& allocator = this->node_allocator();
-    Node<T>* node = NodeTraits::allocate(allocator, 1);
-    try {
-      NodeTraits::construct(allocator, node, std::forward<Args>(args)...);
-    } catch (...) {
-      NodeTraits::deallocate(allocator, node, 1);
-      throw;
+  // Storage for one node with the node's (empty) lifetime begun; its element
+  // is not constructed.
+  LINKED_STACK_CONSTEXPR Node<T>* allocate_node() {
+    Node<T>* storage = allocate_storage();
+#ifdef LINKED_STACK_CONSTANT_EVALUATION
+    return std::construct_at(storage);
+#else
+    return ::new (static_cast<void*>(storage)) Node<T>;
+#endif
+  }
+
+  LINKED_STACK_CONSTEXPR Node<T>* allocate_storage() {
+#ifdef LINKED_STACK_ALIGNED_NEW
+    if constexpr (aligned_by_hand()) {
+      if (!detail::constant_evaluation()) {
+        return static_cast<Node<T>*>(::operator new (
+            sizeof(Node<T>), std::align_val_t{alignof(Node<T>)}));
+      }
     }
-    return node;
+#endif
+    return NodeTraits::allocate(this->node_allocator(), 1);
+  }
+
+  // Hands the storage of a node whose element is gone (or was never built)
+  // back to where allocate_node took it from.
+  LINKED_STACK_CONSTEXPR void deallocate_node(Node<T>* node) noexcept {
+    node->~Node();
+#ifdef LINKED_STACK_ALIGNED_NEW
+    if constexpr (aligned_by_hand()) {
+      if (!detail::constant_evaluation()) {
+        ::operator delete (node, std::align_val_t{alignof(Node<T>)});
+        return;
+      }
+    }
+#endif
+    NodeTraits::deallocate(this->node_allocator(), node, 1);
+  }
+
+  // A node whose element is constructed from args through the allocator; its
+  // next is left for the caller to link. If the construction fails, the
+  // storage goes back: a guard, not a catch, so that builds without
+  // exceptions take the same path. A construction that cannot throw needs
+  // none, which keeps this small enough for compilers to inline even in
+  // run-once code (there a call taking the stack's address would keep its
+  // fields in memory, stored and reloaded around every allocation).
+  template <typename... Args>
+  LINKED_STACK_CONSTEXPR Node<T>* make_node(Args&&... args) {
+    if constexpr (noexcept(NodeTraits::construct(std::declval<NodeAllocator&>(),
+                                                 std::declval<T*>(),
+                                                 std::declval<Args>()...))) {
+      Node<T>* node = allocate_node();
+      NodeTraits::construct(this->node_allocator(), std::addressof(node->data),
+                            std::forward<Args>(args)...);
+      return node;
+    } else {
+      NodeStorage storage(*this);
+      NodeTraits::construct(this->node_allocator(),
+                            std::addressof(storage.node()->data),
+                            std::forward<Args>(args)...);
+      return storage.keep();
+    }
   }
 
   LINKED_STACK_CONSTEXPR void release_node(Node<T>* node) noexcept {
-    // noexcept: element destructors and allocator releases may not throw.
-    if constexpr (kDefaultAllocator) {
-#ifdef LINKED_STACK_CONSTANT_EVALUATION
-      if (std::is_constant_evaluated()) {
-        release_node_with_allocator(node);
-        return;
-      }
-#endif
-      if constexpr (over_aligned()) {
-#ifdef LINKED_STACK_ALIGNED_NEW
-        node->~Node();
-        ::operator delete (node, std::align_val_t{alignof(Node<T>)});
-#endif
-      } else {
-        delete node;
-      }
-    } else {
-      release_node_with_allocator(node);
-    }
-  }
-
-  LINKED_STACK_CONSTEXPR void release_node_with_allocator(
-      Node<T>* node) noexcept {  // noexcept: as release_node
-    NodeAllocator& allocator = this->node_allocator();
-    NodeTraits::destroy(allocator, node);
-    NodeTraits::deallocate(allocator, node, 1);
+    NodeTraits::destroy(this->node_allocator(), std::addressof(node->data));
+    deallocate_node(node);
   }
 
   // Pushes the elements of [first, last) in order. On a throw the nodes
@@ -710,24 +794,24 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
     }
   }
 
-  // Appends copies of other's elements below this stack's bottom, keeping
-  // their order. The chain stays null-terminated after every node, so a
-  // throw leaves a stack the destructor can release.
-  LINKED_STACK_CONSTEXPR void append_copies(const Stack& other) {
-    Node<T>** tail = &head;
-    for (const Node<T>* from = other.head; from != nullptr; from = from->next) {
-      *tail = make_node(from->data, nullptr);
-      tail = &(*tail)->next;
-      ++count;
-    }
-  }
-
-  // As append_copies, but moves each of other's elements into its new node.
-  LINKED_STACK_CONSTEXPR void append_moves(Stack& other) {
+  // Appends other's elements below this stack's bottom, keeping their order:
+  // copies of them, or, from an rvalue, each moved into its new node. The
+  // chain stays null-terminated after every node, so a throw leaves a stack
+  // the destructor can release.
+  template <typename Source>
+  LINKED_STACK_CONSTEXPR void append_elements(Source&& other) {
+    constexpr bool kMove = !std::is_lvalue_reference_v<Source>;
     Node<T>** tail = &head;
     for (Node<T>* from = other.head; from != nullptr; from = from->next) {
-      *tail = make_node(std::in_place, nullptr, std::move(from->data));
-      tail = &(*tail)->next;
+      Node<T>* node;
+      if constexpr (kMove) {
+        node = make_node(std::move(from->data));
+      } else {
+        node = make_node(std::as_const(from->data));
+      }
+      node->next = nullptr;
+      *tail = node;
+      tail = &node->next;
       ++count;
     }
   }
@@ -735,20 +819,40 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Takes other's chain into this empty stack and leaves other empty. Only
   // for allocators that can release each other's nodes.
   LINKED_STACK_CONSTEXPR void take_chain(Stack& other) noexcept {
-    // noexcept: exchanges pointers and counts only.
-    head = other.head;
-    count = other.count;
-    other.head = nullptr;
-    other.count = 0;
+    head = std::exchange(other.head, nullptr);
+    count = std::exchange(other.count, 0);
   }
 
   // Invariant between operations: count equals the number of nodes reachable
   // from head, and is 0 exactly when head is null.
   Node<T>* head;  // the top node; null when the stack is empty
-  // Kept as a member, as the stack was first laid out: push, pop and clear
-  // relink the chain through it. It means nothing between operations.
-  Node<T>* temp;
+  Node<T>* temp;  // see relink(); means nothing between operations
   int count;
+};
+
+// A node's storage between its allocation and its element's construction:
+// released again unless kept.
+template <typename T, typename Allocator>
+class Stack<T, Allocator>::NodeStorage {
+ public:
+  LINKED_STACK_CONSTEXPR explicit NodeStorage(Stack& owner)
+      : stack(owner), held(owner.allocate_node()) {}
+  NodeStorage(const NodeStorage&) = delete;
+  NodeStorage& operator=(const NodeStorage&) = delete;
+  LINKED_STACK_CONSTEXPR ~NodeStorage() {
+    if (held != nullptr) {
+      stack.deallocate_node(held);
+    }
+  }
+
+  LINKED_STACK_CONSTEXPR Node<T>* node() const noexcept { return held; }
+  LINKED_STACK_CONSTEXPR Node<T>* keep() noexcept {
+    return std::exchange(held, nullptr);
+  }
+
+ private:
+  Stack& stack;
+  Node<T>* held;
 };
 
 // A forward iterator over a stack's chain, top first; Const makes it a
@@ -766,16 +870,14 @@ class Stack<T, Allocator>::Iterator {
   using reference = std::conditional_t<Const, const T&, T&>;
 
   // Effects: a past-the-end iterator, whether value- or default-initialised.
-  // Throws: nothing.
   LINKED_STACK_CONSTEXPR Iterator() noexcept = default;
 
-  // Effects: a const_iterator to the element other points at. Throws: nothing.
+  // Effects: a const_iterator to the element other points at.
   template <bool C = Const, typename = std::enable_if_t<C>>
   LINKED_STACK_CONSTEXPR Iterator(const Iterator<false>& other) noexcept
       : node(other.node) {}
 
   // Returns: the element pointed at; undefined on a past-the-end iterator.
-  // Throws: nothing. Complexity: constant.
   LINKED_STACK_CONSTEXPR reference operator*() const noexcept {
     return node->data;
   }
@@ -783,7 +885,7 @@ class Stack<T, Allocator>::Iterator {
     return std::addressof(node->data);  // whatever T's unary & does
   }
 
-  // Effects: moves to the element below. Throws: nothing. Complexity: constant.
+  // Effects: moves to the element below.
   LINKED_STACK_CONSTEXPR Iterator& operator++() noexcept {
     node = node->next;
     return *this;
@@ -795,7 +897,6 @@ class Stack<T, Allocator>::Iterator {
   }
 
   // Returns: whether both point at the same element (or both past the end).
-  // Throws: nothing. Complexity: constant.
   LINKED_STACK_CONSTEXPR friend bool operator==(const Iterator& a,
                                                 const Iterator& b) noexcept {
     return a.node == b.node;
@@ -814,15 +915,22 @@ class Stack<T, Allocator>::Iterator {
 };
 
 // Returns: whether a and b hold equal elements in the same order, compared
-//   from the top. No ordering operators: std::stack orders from the bottom,
-//   which a singly linked chain cannot walk cheaply, and a top-first order
-//   would surprise its users.
+//   from the top. There are no ordering operators (README: "How it differs
+//   from std::stack").
 // Throws: whatever comparing two elements throws.
 // Complexity: constant if the sizes differ, else linear.
 template <typename T, typename Allocator>
 LINKED_STACK_CONSTEXPR bool operator==(const Stack<T, Allocator>& a,
                                        const Stack<T, Allocator>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (!(*i == *j)) {
+      return false;
+    }
+  }
+  return true;
 }
 template <typename T, typename Allocator>
 LINKED_STACK_CONSTEXPR bool operator!=(const Stack<T, Allocator>& a,
@@ -870,6 +978,7 @@ using linked_stack::Stack;
 #undef LINKED_STACK_CONSTANT_EVALUATION
 #undef LINKED_STACK_RANGES
 #undef LINKED_STACK_ALIGNED_NEW
+#undef LINKED_STACK_EXCEPTIONS
 
 #endif  // C++17 or later
 #endif  // LINKED_STACK_HPP

@@ -38,10 +38,7 @@
                                          const Stack<T, A>&);               \
   LINKED_STACK_INSTANTIATE_RANGES(T, A)
 
-#define LINKED_STACK_INSTANTIATE_NODE(T)                                  \
-  template struct linked_stack::Node<T>;                                  \
-  template linked_stack::Node<T>::Node(std::in_place_t, Node*, const T&); \
-  template linked_stack::Node<T>::Node(std::in_place_t, Node*, T&&)
+#define LINKED_STACK_INSTANTIATE_NODE(T) template struct linked_stack::Node<T>
 
 // An alias, so that the macro's const T& reads as a reference to a pointer.
 using Text = const char*;

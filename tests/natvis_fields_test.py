@@ -86,6 +86,10 @@ class Header:
     def _open(self, scopes, head):
         head = ACCESS.sub("", head)
         outer = self._enclosing(scopes)
+        if head.strip() == "union" and scopes and scopes[-1][0] == "class":
+            # An anonymous union's members are the enclosing class's.
+            scopes.append(scopes[-1])
+            return
         inside_code = scopes and scopes[-1][0] == "other"
         found = None if inside_code else CLASS_HEAD.search(head)
         if found and not re.search(r"[(=]", found.group(0)):

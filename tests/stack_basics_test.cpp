@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -155,30 +156,29 @@ TYPED_TEST(StackBasics, ClearEmptiesTheStackAndLeavesItUsable) {
   }
 }
 
-// Node's constructors, called directly: the stack's own copies always link
-// a new node above null, which would hide a constructor that drops `below`.
-template <typename T>
-class NodeLinks : public ::testing::Test {};
-TYPED_TEST_SUITE(NodeLinks, ElementTypes);
+// A node built by hand holds no element until one is constructed in it, and
+// its destructor neither destroys the element nor releases the node below:
+// the stack constructs and destroys elements through its allocator.
+struct Census {
+  static inline int live = 0;
+  Census() { ++live; }
+  Census(const Census&) { ++live; }
+  ~Census() { --live; }
+};
 
-TYPED_TEST(NodeLinks, EveryConstructorHoldsTheValueAndLinksTheNodeBelow) {
-  const TypeParam bottom_value = value<TypeParam>(0);
-  const TypeParam copied_value = value<TypeParam>(1);
-  TypeParam moved_value = value<TypeParam>(2);
-
-  Node<TypeParam> bottom(bottom_value, nullptr);
-  Node<TypeParam> copied(copied_value, &bottom);  // from a const lvalue
-  Node<TypeParam> moved(std::move(moved_value), &copied);
-  Node<TypeParam> in_place(std::in_place, &moved, value<TypeParam>(3));
-
-  EXPECT_EQ(bottom.next, nullptr);
-  EXPECT_EQ(copied.next, &bottom);
-  EXPECT_EQ(moved.next, &copied);
-  EXPECT_EQ(in_place.next, &moved);
-  EXPECT_EQ(bottom.data, value<TypeParam>(0));
-  EXPECT_EQ(copied.data, value<TypeParam>(1));
-  EXPECT_EQ(moved.data, value<TypeParam>(2));
-  EXPECT_EQ(in_place.data, value<TypeParam>(3));
+TEST(NodeByHand, LeavesItsElementAndItsSuccessorToWhoeverLinksIt) {
+  Census::live = 0;
+  const auto below = std::make_unique<Node<Census>>();
+  {
+    Node<Census> node;
+    EXPECT_EQ(Census::live, 0) << "the constructor built an element";
+    ::new (static_cast<void*>(std::addressof(node.data))) Census();
+    node.next = below.get();
+    EXPECT_EQ(Census::live, 1);
+  }
+  // Census holds nothing, so the element left undestroyed leaks nothing; a
+  // destructor that released next would free below twice (its owner's).
+  EXPECT_EQ(Census::live, 1) << "the destructor destroyed the element";
 }
 
 // Neither copyable nor movable: only emplace can put one on a stack.
