@@ -2,7 +2,7 @@
 // The stack kinds under test, one per allocator kind, and what the fuzzer
 // must know of each allocator kind: the allocators its three stacks start
 // with, when a stack has the allocator its model says, and whether its nodes
-// are blocks a test allocator counts.
+// and elements are what a test allocator counts.
 #ifndef LINKED_STACK_FUZZ_ALLOCATORS_HPP
 #define LINKED_STACK_FUZZ_ALLOCATORS_HPP
 
@@ -45,7 +45,8 @@ struct AllocatorKind<TestAllocator<T, P>> {
   static std::array<A, 3> starting(Resources&) { return {A(1), A(1), A(2)}; }
   // The same id: the always-equal kind compares equal whatever the ids.
   static bool same(const A& a, const A& b) { return a.id() == b.id(); }
-  // Every node of a stack over a test allocator is one of its blocks.
+  // Every node of a stack over a test allocator is one of its blocks, and
+  // every element one of the objects it constructed.
   static constexpr bool kTestAllocatorNodes = true;
 };
 
@@ -58,6 +59,17 @@ struct AllocatorKind<std::pmr::polymorphic_allocator<T>> {
   static bool same(const A& a, const A& b) { return a == b; }
   static constexpr bool kTestAllocatorNodes = false;
 };
+
+// Elements constructed through a test allocator and not yet destroyed
+// through one, over every id: a stack builds and destroys every element
+// through its allocator.
+inline long long test_allocator_elements() {
+  long long n = 0;
+  for (const test_allocator::Ledger& l : test_allocator::state.ledgers) {
+    n += l.constructions - l.destructions;
+  }
+  return n;
+}
 
 // A list of stack templates, each taking the element type.
 template <template <typename> class... StackOf>

@@ -50,8 +50,8 @@ class Session {
   }
 
   // The stacks against their models, and the heap, the test allocators'
-  // blocks and the live Fragile instances against what the models account
-  // for since start.
+  // blocks and elements and the live Fragile instances against what the
+  // models account for since start.
   void check(const count_new::Snapshot& start) const {
     long blocks = 0;
     long fragiles = 0;
@@ -70,6 +70,8 @@ class Session {
             "live Fragile instances differ from the elements held");
     require(test_allocator::live_blocks() == test_allocator_nodes,
             "the test allocators hold other blocks than the models' nodes");
+    require(test_allocator_elements() == test_allocator_nodes,
+            "the test allocators built other elements than the models hold");
     require(test_allocator::state.foreign_releases == 0,
             "a node went back to an allocator unequal to its own");
   }

@@ -10,11 +10,13 @@
 // blocks the models account for: one node per element, plus a block per long
 // string. An operation that an injected failure (faults.hpp) stops must leave
 // its stack as it was. When the input ends every stack is destroyed, and then
-// nothing may remain: no block and no Fragile instance. Any mismatch aborts,
-// which libFuzzer reports as a crash with the input that caused it.
+// nothing may remain: no block, no Fragile instance, and no element built
+// through a test allocator. Any mismatch aborts, which libFuzzer reports as a
+// crash with the input that caused it.
 #include <cstddef>
 #include <cstdint>
 
+#include "allocators.hpp"
 #include "record.hpp"
 #include "require.hpp"
 #include "session.hpp"
@@ -39,6 +41,8 @@ void run_records(const std::uint8_t* data, std::size_t size,
 void check_nothing_remains(const count_new::Snapshot& start) {
   require(start.new_outstanding() == 0, "blocks outlive every stack");
   require(fragile::live == 0, "Fragile instances outlive every stack");
+  require(test_allocator_elements() == 0,
+          "elements built through a test allocator outlive every stack");
 }
 
 }  // namespace
