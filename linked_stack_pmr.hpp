@@ -12,13 +12,13 @@
 
 namespace linked_stack::pmr {
 
-// The resource serves the nodes only: the stack does not pass it on to the
-// elements it constructs, so a Stack<std::pmr::string>'s strings take the
-// default resource unless given one (s.emplace(text, s.get_allocator())).
-// Copies get the default resource, as the standard's pmr containers' do
-// (polymorphic_allocator's select_on_container_copy_construction); the
-// allocator never propagates, so swapping stacks over different resources
-// ends the program (see Stack::swap).
+// The resource serves the nodes and, through uses-allocator construction,
+// the elements: a Stack<std::pmr::string>'s strings take the stack's
+// resource. Copies get the default resource, as the standard's pmr
+// containers' do (polymorphic_allocator's
+// select_on_container_copy_construction); the allocator never propagates, so
+// swapping stacks over different resources ends the program (see
+// Stack::swap).
 template <typename T>
 using Stack = linked_stack::Stack<T, std::pmr::polymorphic_allocator<T>>;
 

@@ -28,6 +28,7 @@ endif()
 set(expected_files
     include/linked_stack.hpp
     include/linked_stack_pmr.hpp
+    include/linked_stack_pool.hpp
     share/cmake/linked_stack/linked_stackConfig.cmake
     share/cmake/linked_stack/linked_stackConfigVersion.cmake
     share/cmake/linked_stack/linked_stack_targets.cmake

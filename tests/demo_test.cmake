@@ -4,10 +4,10 @@
 #
 # usage: cmake -DMODE=... -DGOLDEN=... -DEOL=... [-DKEEP_ENV=...]
 #              -DWORK_DIR=... -P demo_test.cmake -- COMMAND...
-#   MODE      plain | args | empty-env | closed-stdin | full-output
+#   MODE      plain | no-inputs | full-output
 #   GOLDEN    the expected lines, each ended by LF
 #   EOL       lf | crlf: how the platform ends the lines the demo writes
-#   KEEP_ENV  in empty-env mode, the variables still passed on (what an
+#   KEEP_ENV  in no-inputs mode, the variables still passed on (what an
 #             emulator needs to start)
 #   WORK_DIR  scratch directory for this case; left behind for inspection
 #   COMMAND   the demo, behind its emulator if it has one
@@ -98,22 +98,28 @@ function(without_environment result)
   set(${result} "${prefix}" PARENT_SCOPE)
 endfunction()
 
-# Runs the demo as MODE asks; returns its exit status. closed-stdin needs the
-# host's sh: execute_process can give a child no standard input at all.
+# Runs the demo as MODE asks; returns its exit status. no-inputs gives it
+# arguments, an empty environment and no standard input at once, since it
+# reads none of them: the output must be the plain run's. Standard input is
+# closed through the host's sh (execute_process cannot give a child none);
+# without sh it is an empty file.
 function(run_demo command result)
   set(io OUTPUT_FILE ${out_file} ERROR_FILE ${err_file})
   if(MODE STREQUAL "plain")
     execute_process(COMMAND ${command} ${io} RESULT_VARIABLE status)
-  elseif(MODE STREQUAL "args")
-    file(WRITE ${WORK_DIR}/empty "")
-    execute_process(COMMAND ${command} --help -v 42 "two words" ""
-                    INPUT_FILE ${WORK_DIR}/empty ${io} RESULT_VARIABLE status)
-  elseif(MODE STREQUAL "empty-env")
+  elseif(MODE STREQUAL "no-inputs")
     without_environment(prefix)
-    execute_process(COMMAND ${prefix} ${command} ${io} RESULT_VARIABLE status)
-  elseif(MODE STREQUAL "closed-stdin")
-    execute_process(COMMAND ${host_sh} -c "exec \"$@\" <&-" sh ${command}
-                    ${io} RESULT_VARIABLE status)
+    set(arguments --help -v 42 "two words" "")
+    find_program(host_sh sh)
+    if(host_sh)
+      execute_process(COMMAND ${prefix} ${host_sh} -c "exec \"$@\" <&-" sh
+                              ${command} ${arguments}
+                      ${io} RESULT_VARIABLE status)
+    else()
+      file(WRITE ${WORK_DIR}/empty "")
+      execute_process(COMMAND ${prefix} ${command} ${arguments}
+                      INPUT_FILE ${WORK_DIR}/empty ${io} RESULT_VARIABLE status)
+    endif()
   else()
     message(FATAL_ERROR "unknown mode: ${MODE}")
   endif()
@@ -202,12 +208,6 @@ function(main)
       skip("no writable /dev/full on this host")
     endif()
     return()
-  endif()
-  if(MODE STREQUAL "closed-stdin")
-    find_program(host_sh sh)
-    if(NOT host_sh)
-      skip("no sh on this host to start the demo with standard input closed")
-    endif()
   endif()
   run_demo("${command}" status)
   check_exit_status("${status}")

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,19 +23,13 @@ namespace {
 
 using count_new::counter;
 using count_new::Snapshot;
+using failure_points::CopyFault;
 using fragile::AlignedFragile;
 using fragile::Fragile;
 
-// Contents of s, top first, read from a copy so that s is untouched.
 template <typename T>
-std::vector<T> contents(const Stack<T>& s) {
-  Stack<T> copy(s);
-  return drain(copy);
-}
-
-template <typename T>
-class StackAllocation : public ::testing::Test {};
-TYPED_TEST_SUITE(StackAllocation, ElementTypes);
+class StackAllocation : public ElementTest<T> {};
+TYPED_TEST_SUITE(StackAllocation, ElementTypes, ElementNames);
 
 TYPED_TEST(StackAllocation, EachPushAllocatesOneNodeAndEachPopReleasesIt) {
   Stack<TypeParam> s;
@@ -57,12 +52,14 @@ TYPED_TEST(StackAllocation, EachPushAllocatesOneNodeAndEachPopReleasesIt) {
   EXPECT_EQ(before.new_releases(), 0);
 }
 
+// One node each and nothing more: for text, the texts are never copied.
 TYPED_TEST(StackAllocation, DestructionReleasesEveryNode) {
   constexpr int kElements = 100001;
   const Snapshot before;
   {
     Stack<TypeParam> s = make_stack<TypeParam>(kElements);
     EXPECT_EQ(before.new_allocations(), kElements);
+    EXPECT_EQ(before.new_bytes(), kElements * sizeof(Node<TypeParam>));
   }
   EXPECT_EQ(before.new_releases(), kElements);
   EXPECT_EQ(before.new_outstanding(), 0);
@@ -101,22 +98,6 @@ TYPED_TEST(StackAllocation,
   }
 }
 
-TEST(TextStackAllocation, OnePointerHeldManyTimesTakesOneNodeEachAndNoText) {
-  constexpr int kPushes = 100000;
-  static const char kText[] = "testtesttesttest";
-  const Snapshot before;
-  {
-    Stack<const char*> s;
-    for (int i = 0; i < kPushes; ++i) {
-      s.push(kText);
-    }
-    // Nodes only: the text itself is never copied.
-    EXPECT_EQ(before.new_allocations(), kPushes);
-    EXPECT_EQ(before.new_bytes(), kPushes * sizeof(Node<const char*>));
-  }
-  EXPECT_EQ(before.new_outstanding(), 0);
-}
-
 TYPED_TEST(StackAllocation, TraversalAndComparisonAllocateNothing) {
   Stack<TypeParam> a = make_stack<TypeParam>(50);
   const Stack<TypeParam> b = make_stack<TypeParam>(50);
@@ -136,39 +117,78 @@ TYPED_TEST(StackAllocation, TraversalAndComparisonAllocateNothing) {
 }
 
 TYPED_TEST(StackAllocation, ClearReleasesEveryNodeAndLeavesAUsableStack) {
-  Stack<TypeParam> s = make_stack<TypeParam>(1000);
-  const Snapshot before;
-  s.clear();
-  EXPECT_EQ(before.new_releases(), 1000);
-  EXPECT_EQ(s.size(), 0);
-  EXPECT_TRUE(s.empty());
-  s.clear();  // clearing an empty stack releases nothing
-  EXPECT_EQ(before.new_releases(), 1000);
-  s.push(value<TypeParam>(1));
-  EXPECT_EQ(before.new_allocations(), 1);
-  EXPECT_EQ(contents(s), std::vector<TypeParam>{value<TypeParam>(1)});
+  for (int n : {0, 1, 1000}) {
+    SCOPED_TRACE(n);
+    Stack<TypeParam> s = make_stack<TypeParam>(n);
+    static_assert(noexcept(s.clear()), "clear() never throws");
+    const Snapshot before;
+    s.clear();
+    EXPECT_EQ(before.new_releases(), n);
+    EXPECT_EQ(s.size(), 0);
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(s.begin(), s.end());
+    s.clear();  // clearing an empty stack releases nothing
+    EXPECT_EQ(before.new_releases(), n);
+    EXPECT_EQ(before.new_allocations(), 0);
+    // (The exception's message may take an allocation of its own.)
+    EXPECT_THROW(static_cast<void>(s.top()), std::out_of_range);
+    const Snapshot before_push;
+    s.push(value<TypeParam>(3));
+    EXPECT_EQ(before_push.new_allocations(), 1);
+    EXPECT_EQ(top_first(s), std::vector<TypeParam>{value<TypeParam>(3)});
+    EXPECT_EQ(drain(s), std::vector<TypeParam>{value<TypeParam>(3)});
+  }
 }
 
 // Over-aligned element types: each node must be aligned for its element on
 // every target, though some runtimes' plain operator new aligns less than
-// the compiler assumes (8 bytes on 32-bit Windows).
-using AlignedTypes = ::testing::Types<AlignedFragile<16>, AlignedFragile<32>,
-                                      AlignedFragile<64>>;
+// the compiler assumes (8 bytes on 32-bit Windows). Aligned8 is the case just
+// at or below every target's plain alignment.
+using AlignedTypes = ::testing::Types<AlignedFragile<8>, AlignedFragile<16>,
+                                      AlignedFragile<32>, AlignedFragile<64>>;
 
 template <typename T>
 bool is_aligned(const T& element) {
   return reinterpret_cast<std::uintptr_t>(&element) % alignof(T) == 0;
 }
 
+// What plain operator new aligns to on this target, whatever the compiler
+// assumes: malloc's alignment, from each ABI (on x86, the lower of what the
+// compilers and C runtimes give: 8). Measured below, so that a figure here
+// above what the heap gives fails too.
+constexpr std::size_t kPlainNewAlignment =
+#if defined(_WIN64) || defined(__x86_64__) || defined(__aarch64__)
+    16;
+#elif defined(_WIN32) || defined(__i386__)
+    8;
+#else
+    alignof(std::max_align_t);
+#endif
+
+TEST(PlainNewAlignment, EveryBlockIsAlignedAsTheTableSays) {
+  std::vector<void*> blocks;
+  for (std::size_t size = 1; size <= 256; ++size) {
+    blocks.push_back(::operator new(size));
+  }
+  int misaligned = 0;
+  for (void* block : blocks) {
+    misaligned +=
+        reinterpret_cast<std::uintptr_t>(block) % kPlainNewAlignment == 0 ? 0
+                                                                          : 1;
+    ::operator delete(block);
+  }
+  EXPECT_EQ(misaligned, 0) << "of 256 blocks at " << kPlainNewAlignment;
+}
+
 template <typename T>
 class StackOfOverAligned : public ::testing::Test {
  protected:
-  // Beyond what every plain operator new provides, nodes take the aligned
-  // allocation functions, in pairs with the aligned release.
+  // Beyond what plain operator new gives, nodes take the aligned allocation
+  // functions, in pairs with the aligned release.
   static constexpr long kAlignedForm =
-      alignof(T) > linked_stack::detail::plain_new_alignment ? 1 : 0;
+      alignof(Node<T>) > kPlainNewAlignment ? 1 : 0;
 };
-TYPED_TEST_SUITE(StackOfOverAligned, AlignedTypes);
+TYPED_TEST_SUITE(StackOfOverAligned, AlignedTypes, ElementNames);
 
 TYPED_TEST(StackOfOverAligned, EveryElementIsAlignedAfterEachPushAndInACopy) {
   constexpr int kElements = 200;
@@ -214,13 +234,6 @@ struct AllocationFault {
   void disarm() { counter.disarm(); }
 };
 
-struct CopyFault {
-  using exception = fragile::CopyFailure;
-  static constexpr const char* kName = "Copy";
-  void arm(int n) { fragile::fail_nth_copy(n); }
-  void disarm() { fragile::disarm(); }
-};
-
 // A fault and the element type of the stacks it is injected into: the copy
 // fault needs a Fragile element; the allocation fault takes any.
 template <typename Fault, typename T>
@@ -239,11 +252,12 @@ using FaultCases = ::testing::Types<
     FaultOn<CopyFault, AlignedFragile<32>>,
     FaultOn<CopyFault, AlignedFragile<64>>>;
 
-// Names the instantiations after their fault.
+// Names the instantiations after their fault and element: Copy_Aligned16.
 struct FaultCaseNames {
   template <typename C>
-  static std::string GetName(int i) {
-    return std::string(C::fault::kName) + "Fault_" + std::to_string(i);
+  static std::string GetName(int) {
+    return std::string(C::fault::kName) + "_" +
+           element_name<typename C::element>();
   }
 };
 
@@ -251,19 +265,15 @@ template <typename C>
 class FailureSafety : public ::testing::Test {};
 TYPED_TEST_SUITE(FailureSafety, FaultCases, FaultCaseNames);
 
-// What a failure must leave as it was: the heap blocks in use, and the live
-// Fragile instances.
-std::array<long long, 2> blocks_and_elements() {
-  return {counter.allocations - counter.releases, fragile::live};
-}
-
 TYPED_TEST(FailureSafety,
            EveryFailurePointLeavesTheStackAsItWasLeakingNothing) {
   using S = Stack<typename TypeParam::element>;
   typename TypeParam::fault fault;
   const long live_before = fragile::live;
   failure_points::check_every_case<S>(
-      fault, [] { return S(); }, blocks_and_elements);
+      fault, [] { return S(); }, failure_points::blocks_and_elements([] {
+        return counter.allocations - counter.releases;
+      }));
   EXPECT_EQ(fragile::live, live_before);  // every element destroyed
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-using failure_points::top_first;
 using fragile::Fragile;
 using test_allocator::ledger;
 using test_allocator::Propagation;
@@ -63,7 +62,21 @@ using Kinds = ::testing::Types<
     test_allocator::Propagating, test_allocator::NonPropagating,
     test_allocator::AlwaysEqual, Propagation<true, false, true, false>,
     Propagation<false, true, false, false>>;
-TYPED_TEST_SUITE(StackAllocator, Kinds);
+
+// Names a kind by the traits it propagates on: CopySwap, say, or None.
+struct KindNames {
+  template <typename P>
+  static std::string GetName(int) {
+    std::string name = std::string(P::copy_assignment ? "Copy" : "") +
+                       (P::move_assignment ? "Move" : "") +
+                       (P::swap ? "Swap" : "");
+    if (P::always_equal) {
+      return name + "AlwaysEqual";
+    }
+    return name.empty() ? "None" : name;
+  }
+};
+TYPED_TEST_SUITE(StackAllocator, Kinds, KindNames);
 
 // Where each element lives, top first: unchanged when nodes change hands.
 template <typename S>
@@ -252,17 +265,12 @@ struct AllocatorFault {
   void disarm() { test_allocator::disarm(); }
 };
 
-struct CopyFault {
-  using exception = fragile::CopyFailure;
-  void arm(int n) { fragile::fail_nth_copy(n); }
-  void disarm() { fragile::disarm(); }
-};
+using failure_points::CopyFault;
 
 // What a failure must leave as it was: the blocks every test allocator holds,
 // and the live elements.
-std::array<long long, 2> blocks_and_elements() {
-  return {test_allocator::live_blocks(), fragile::live};
-}
+const auto blocks_and_elements =
+    failure_points::blocks_and_elements(test_allocator::live_blocks);
 
 template <typename Check>
 void under_both_faults(Check check) {
@@ -330,7 +338,7 @@ class StackAllocatorDeathTest : public StackAllocator<P> {};
 using UnswappableKinds =
     ::testing::Types<test_allocator::NonPropagating,
                      Propagation<false, true, false, false>>;
-TYPED_TEST_SUITE(StackAllocatorDeathTest, UnswappableKinds);
+TYPED_TEST_SUITE(StackAllocatorDeathTest, UnswappableKinds, KindNames);
 
 TYPED_TEST(StackAllocatorDeathTest, SwapOfUnequalAllocatorsTerminates) {
   auto a = TestFixture::filled(kFirst, 2);

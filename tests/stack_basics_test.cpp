@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSL-1.0
 // Core behaviour of Stack<T> for every element type in use: the empty stack
-// and pop on it, LIFO order, what top() yields and how long its reference
-// lives, push(top()), emplace, clear, large stacks, top() on an empty stack,
-// and the node constructors.
+// and pop on it, LIFO order in short and large stacks, what top() yields and
+// how long its reference lives, push(top()), emplace, top() on an empty
+// stack, and the node constructors.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,8 +18,8 @@
 namespace {
 
 template <typename T>
-class StackBasics : public ::testing::Test {};
-TYPED_TEST_SUITE(StackBasics, ElementTypes);
+class StackBasics : public ElementTest<T> {};
+TYPED_TEST_SUITE(StackBasics, ElementTypes, ElementNames);
 
 TYPED_TEST(StackBasics, PopOnEmptyIsANoOpThatKeepsTheCountAtZero) {
   Stack<TypeParam> s;
@@ -42,14 +42,19 @@ TYPED_TEST(StackBasics, PopOnEmptyIsANoOpThatKeepsTheCountAtZero) {
   EXPECT_TRUE(s.empty());
 }
 
+// A short stack and a long one. For text, every element compared is the
+// pointer pushed: the stack holds pointers, never copies of their texts.
 TYPED_TEST(StackBasics, PopsInReverseOrderOfPushes) {
-  Stack<TypeParam> s;
-  for (int i = 0; i < 20; ++i) {
-    s.push(value<TypeParam>(i));
-    EXPECT_EQ(s.size(), i + 1);
-    EXPECT_EQ(s.top(), value<TypeParam>(i));  // the last push wins
+  for (int n : {20, 100001}) {
+    SCOPED_TRACE(n);
+    Stack<TypeParam> s;
+    for (int i = 0; i < n; ++i) {
+      s.push(value<TypeParam>(i));
+      ASSERT_EQ(s.size(), i + 1);
+      ASSERT_EQ(s.top(), value<TypeParam>(i));  // the last push wins
+    }
+    EXPECT_EQ(drain(s), expected_top_first<TypeParam>(n));
   }
-  EXPECT_EQ(drain(s), expected_top_first<TypeParam>(20));
 }
 
 TYPED_TEST(StackBasics, TopIsStableAndItsReferenceOutlivesLaterPushes) {
@@ -96,18 +101,6 @@ TYPED_TEST(StackBasics, PushOfTopPlacesASecondCopyOnTop) {
   EXPECT_EQ(drain(single), std::vector<TypeParam>(3, value<TypeParam>(0)));
 }
 
-TYPED_TEST(StackBasics, OneElementThenAHundredThousandPushes) {
-  constexpr int kPushes = 100000;
-  Stack<TypeParam> s;
-  s.push(value<TypeParam>(0));
-  for (int i = 1; i <= kPushes; ++i) {
-    s.push(value<TypeParam>(i));
-  }
-  EXPECT_EQ(s.size(), kPushes + 1);
-  EXPECT_EQ(s.top(), value<TypeParam>(kPushes));
-  EXPECT_EQ(drain(s), expected_top_first<TypeParam>(kPushes + 1));
-}
-
 TYPED_TEST(StackBasics, TopOnEmptyThrowsOutOfRangeNamingTheOperation) {
   Stack<TypeParam> s;
   const Stack<TypeParam>& view = s;
@@ -140,20 +133,6 @@ TYPED_TEST(StackBasics, EmplaceBuildsOnTopAndReturnsTheNewElement) {
   EXPECT_EQ(drain(s),
             (std::vector<TypeParam>{value<TypeParam>(7), value<TypeParam>(7),
                                     value<TypeParam>(1), value<TypeParam>(0)}));
-}
-
-TYPED_TEST(StackBasics, ClearEmptiesTheStackAndLeavesItUsable) {
-  for (int n : {0, 1, 1000}) {
-    Stack<TypeParam> s = make_stack<TypeParam>(n);
-    static_assert(noexcept(s.clear()), "clear() never throws");
-    s.clear();
-    EXPECT_EQ(s.size(), 0) << n;
-    EXPECT_TRUE(s.empty()) << n;
-    EXPECT_EQ(s.begin(), s.end()) << n;
-    EXPECT_THROW(static_cast<void>(s.top()), std::out_of_range);
-    s.push(value<TypeParam>(3));
-    EXPECT_EQ(drain(s), std::vector<TypeParam>{value<TypeParam>(3)}) << n;
-  }
 }
 
 // A node built by hand holds no element until one is constructed in it, and
@@ -202,28 +181,6 @@ TEST(StackOfPinned, EmplaceConstructsAnImmovableElementInPlace) {
   s.pop();
   EXPECT_EQ(&s.top(), &bottom);  // never moved
   EXPECT_EQ(s.top().text, "one");
-}
-
-TEST(TextStack, HoldsPointersToOneTextWithoutCopyingIt) {
-  constexpr int kPushes = 100000;
-  char text[] = "testtest";
-  Stack<const char*> s;
-  for (int i = 0; i < kPushes; ++i) {
-    s.push(text);
-  }
-  EXPECT_EQ(s.size(), kPushes);
-
-  // Every element is the pointer itself: a change to the one text shows
-  // through every element.
-  text[0] = 'T';
-  int held = 0;
-  while (!s.empty()) {
-    ASSERT_EQ(s.top(), text);
-    ASSERT_EQ(*s.top(), 'T');
-    s.pop();
-    ++held;
-  }
-  EXPECT_EQ(held, kPushes);
 }
 
 TEST(StackOfMoveOnly, PushOfAnRvalueMovesItIn) {

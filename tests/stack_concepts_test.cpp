@@ -32,10 +32,11 @@ struct ConceptChecks {
 };
 template struct ConceptChecks<int>;
 template struct ConceptChecks<const char*>;
+template struct ConceptChecks<fragile::Fragile>;
 
 template <typename T>
-class StackRanges : public ::testing::Test {};
-TYPED_TEST_SUITE(StackRanges, ElementTypes);
+class StackRanges : public ElementTest<T> {};
+TYPED_TEST_SUITE(StackRanges, ElementTypes, ElementNames);
 
 TYPED_TEST(StackRanges, RangesAlgorithmsWalkAConstStackTopFirst) {
   const Stack<TypeParam> s = make_stack<TypeParam>(5);

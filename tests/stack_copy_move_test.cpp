@@ -21,8 +21,8 @@ static_assert(std::is_same_v<Stack<int>, linked_stack::Stack<int>>);
 static_assert(std::is_same_v<Node<int>, linked_stack::Node<int>>);
 
 template <typename T>
-class StackCopyMove : public ::testing::Test {};
-TYPED_TEST_SUITE(StackCopyMove, ElementTypes);
+class StackCopyMove : public ElementTest<T> {};
+TYPED_TEST_SUITE(StackCopyMove, ElementTypes, ElementNames);
 
 TYPED_TEST(StackCopyMove, CopyIsDeepAndKeepsTheOrder) {
   Stack<TypeParam> source = make_stack<TypeParam>(5);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linked_stack.hpp"
+#include "support/stack_test_util.hpp"
 
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
 #include <ranges>
@@ -25,12 +26,6 @@
 namespace {
 
 using linked_stack::Stack;
-
-// Elements from the top down, read through const iterators.
-template <typename S>
-std::vector<typename S::value_type> top_first(const S& s) {
-  return {s.begin(), s.end()};
-}
 
 // Unary & overloaded to lie, and deleted: the stack must take addresses with
 // std::addressof, or these do not compile.
@@ -46,7 +41,13 @@ struct NoAddress {
 template <typename T>
 class StackOfOddAddress : public ::testing::Test {};
 using OddAddressTypes = ::testing::Types<LyingAddress, NoAddress>;
-TYPED_TEST_SUITE(StackOfOddAddress, OddAddressTypes);
+struct OddAddressNames {
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, LyingAddress> ? "LyingAddress" : "NoAddress";
+  }
+};
+TYPED_TEST_SUITE(StackOfOddAddress, OddAddressTypes, OddAddressNames);
 
 TYPED_TEST(StackOfOddAddress, ArrowAndTraversalReachTheRealElement) {
   Stack<TypeParam> s{TypeParam{1}, TypeParam{2}};
@@ -293,6 +294,23 @@ TEST(StackRanges, AFailedPushRangeLeavesTheStackAsItWas) {
   EXPECT_EQ(s.size(), 1);
   EXPECT_EQ(&s.top(), top);
   EXPECT_EQ(std::next(s.begin()), s.end());
+}
+
+// A stack pushing its own elements: they are read while the new chain is
+// built beside the old one, so that the old contents are pushed, in order,
+// once. Strings on the heap, so that a sanitizer sees any read of a node the
+// push released or moved from.
+TEST(StackRanges, PushRangeOfItselfPushesACopyOfTheOldContents) {
+  const std::string long_text(40, 'x');
+  Stack<std::string> s{"bottom", long_text, "top"};
+  s.push_range(s);
+  EXPECT_EQ(top_first(s),
+            (std::vector<std::string>{"bottom", long_text, "top", "top",
+                                      long_text, "bottom"}));
+  EXPECT_EQ(s.size(), 6);
+  Stack<std::string> empty;
+  empty.push_range(empty);
+  EXPECT_TRUE(empty.empty());
 }
 
 // clang 14 cannot compile libstdc++ 12's range adaptors (a failed lookup of

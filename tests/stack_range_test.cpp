@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <list>
 #include <new>
 #include <sstream>
 #include <string>
@@ -20,13 +21,47 @@ namespace {
 
 using linked_stack::Stack;
 
-static_assert(std::is_same_v<Stack<int>::value_type, int>);
-static_assert(std::is_same_v<Stack<int>::reference, int&>);
-static_assert(std::is_same_v<Stack<int>::const_reference, const int&>);
-static_assert(std::is_same_v<Stack<int>::size_type, int>);
-static_assert(std::is_same_v<Stack<int>::difference_type, std::ptrdiff_t>);
-static_assert(std::is_same_v<decltype(std::declval<Stack<int>&>().size()),
-                             Stack<int>::size_type>);
+// The member types as generic code meets them: each must agree with what the
+// iterators report through std::iterator_traits and with what the members
+// return, as in every standard container. std::list passes the same checks,
+// so that they ask nothing a container need not give.
+template <typename C>
+struct MemberTypesAgree {
+  using V = typename C::value_type;
+  using It = std::iterator_traits<typename C::iterator>;
+  using ConstIt = std::iterator_traits<typename C::const_iterator>;
+  static_assert(std::is_same_v<V, typename It::value_type>);
+  static_assert(std::is_same_v<V, typename ConstIt::value_type>);
+  static_assert(std::is_same_v<typename C::reference, V&>);
+  static_assert(std::is_same_v<typename C::reference, typename It::reference>);
+  static_assert(std::is_same_v<typename C::const_reference, const V&>);
+  static_assert(
+      std::is_same_v<typename C::const_reference, typename ConstIt::reference>);
+  static_assert(std::is_same_v<typename C::difference_type,
+                               typename It::difference_type>);
+  static_assert(std::is_same_v<typename C::difference_type,
+                               typename ConstIt::difference_type>);
+  static_assert(std::is_same_v<decltype(std::declval<const C&>().size()),
+                               typename C::size_type>);
+  static_assert(std::is_same_v<decltype(std::declval<const C&>().max_size()),
+                               typename C::size_type>);
+  static_assert(std::is_same_v<decltype(*std::declval<C&>().begin()),
+                               typename C::reference>);
+  static_assert(std::is_same_v<decltype(*std::declval<const C&>().begin()),
+                               typename C::const_reference>);
+};
+template <typename T>
+struct StackTypesAgree : MemberTypesAgree<std::list<T>>,
+                         MemberTypesAgree<Stack<T>> {
+  static_assert(std::is_same_v<decltype(std::declval<Stack<T>&>().top()),
+                               typename Stack<T>::reference>);
+  static_assert(std::is_same_v<decltype(std::declval<const Stack<T>&>().top()),
+                               typename Stack<T>::const_reference>);
+};
+template struct StackTypesAgree<int>;
+template struct StackTypesAgree<const char*>;
+template struct StackTypesAgree<fragile::Fragile>;
+
 static_assert(std::is_same_v<
               std::iterator_traits<Stack<int>::iterator>::reference, int&>);
 static_assert(
@@ -45,46 +80,40 @@ static_assert(
 // Two ints are a count and a value to std::vector, but no range here.
 static_assert(!std::is_constructible_v<Stack<int>, int, int>);
 
-// Reads the stack top first through its const iterators.
 template <typename T>
-std::vector<T> traversed(const Stack<T>& s) {
-  return std::vector<T>(s.begin(), s.end());
-}
-
-template <typename T>
-class StackRange : public ::testing::Test {};
-TYPED_TEST_SUITE(StackRange, ElementTypes);
+class StackRange : public ElementTest<T> {};
+TYPED_TEST_SUITE(StackRange, ElementTypes, ElementNames);
 
 TYPED_TEST(StackRange, ListAndRangeConstructionPushInOrderLastOnTop) {
   const TypeParam a = value<TypeParam>(0), b = value<TypeParam>(1),
                   c = value<TypeParam>(2);
   const std::vector<TypeParam> pushed{a, b, c};
-  const std::vector<TypeParam> top_first{c, b, a};
+  const std::vector<TypeParam> expected{c, b, a};
 
   const Stack<TypeParam> listed{a, b, c};
-  EXPECT_EQ(traversed(listed), top_first);
+  EXPECT_EQ(top_first(listed), expected);
   EXPECT_EQ(listed.top(), c);
 
   const Stack<TypeParam> ranged(pushed.begin(), pushed.end());
-  EXPECT_EQ(traversed(ranged), top_first);
+  EXPECT_EQ(top_first(ranged), expected);
   EXPECT_EQ(ranged.size(), 3);
 
   const Stack<TypeParam> from_array(pushed.data(), pushed.data() + 3);
-  EXPECT_EQ(traversed(from_array), top_first);
+  EXPECT_EQ(top_first(from_array), expected);
 
   const Stack<TypeParam> empty_braces{};
   EXPECT_TRUE(empty_braces.empty());
   const Stack<TypeParam> empty_range(pushed.begin(), pushed.begin());
   EXPECT_TRUE(empty_range.empty());
   const Stack<TypeParam> one{a};
-  EXPECT_EQ(traversed(one), std::vector<TypeParam>{a});
+  EXPECT_EQ(top_first(one), std::vector<TypeParam>{a});
 }
 
 TEST(StackRangeOfInt, ConstructionFromASinglePassInputRange) {
   std::istringstream in("4 8 15 16 23 42");
   const Stack<int> s{std::istream_iterator<int>(in),
                      std::istream_iterator<int>()};
-  EXPECT_EQ(traversed(s), (std::vector<int>{42, 23, 16, 15, 8, 4}));
+  EXPECT_EQ(top_first(s), (std::vector<int>{42, 23, 16, 15, 8, 4}));
 }
 
 TYPED_TEST(StackRange, TraversalRunsTopToBottomWithoutChangingTheStack) {
@@ -156,7 +185,7 @@ TEST(StackRangeOfStrings, RangeConstructionConstructsElementsExplicitly) {
   const std::vector<std::string_view> words{
       "bottom", "middle", "a top long enough to live on the heap"};
   const Stack<std::string> s(words.begin(), words.end());
-  EXPECT_EQ(traversed(s),
+  EXPECT_EQ(top_first(s),
             (std::vector<std::string>{"a top long enough to live on the heap",
                                       "middle", "bottom"}));
 }

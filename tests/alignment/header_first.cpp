@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "shared_element.hpp"
+#include "support/stack_test_util.hpp"
 
 namespace {
 
 using linked_stack::Stack;
-
-// Elements from the top down.
-std::vector<int> ids(const Stack<Wide>& s) {
-  std::vector<int> out;
-  for (const Wide& w : s) {
-    out.push_back(w.id);
-  }
-  return out;
-}
 
 TEST(AlignmentAcrossUnits, EveryNodeIsAlignedWhicheverUnitPushedIt) {
   Stack<Wide> s;
@@ -52,9 +44,10 @@ TEST(AlignmentAcrossUnits, EitherUnitReleasesWhatTheOtherAllocated) {
   for (int i = 0; i < 10; ++i) {
     s.pop();
   }
-  EXPECT_EQ(ids(s), (std::vector<int>{4, 3, 2, 1, 0}));
+  EXPECT_EQ(top_first(s, &Wide::id), (std::vector<int>{4, 3, 2, 1, 0}));
   push_from_cstdint_first_unit(s, 100, 3);
-  EXPECT_EQ(ids(s), (std::vector<int>{102, 101, 100, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(top_first(s, &Wide::id),
+            (std::vector<int>{102, 101, 100, 4, 3, 2, 1, 0}));
 }  // destroyed here: this unit releases what both allocated
 
 }  // namespace

@@ -9,20 +9,32 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/fragile.hpp"
 #include "support/stack_test_util.hpp"
 
 namespace failure_points {
 
-// The elements of s, top first, read through its const iterators.
-template <typename S>
-std::vector<typename S::value_type> top_first(const S& s) {
-  return std::vector<typename S::value_type>(s.cbegin(), s.cend());
+// A failed copy (or move) of a Fragile element, the fault every stack of
+// Fragile meets beside its allocator's.
+struct CopyFault {
+  using exception = fragile::CopyFailure;
+  static constexpr const char* kName = "Copy";
+  void arm(int n) { fragile::fail_nth_copy(n); }
+  void disarm() { fragile::disarm(); }
+};
+
+// What a failure must leave as it was, for held() below: the blocks in use,
+// as blocks() counts them, and the live Fragile instances.
+template <typename Blocks>
+auto blocks_and_elements(Blocks blocks) {
+  return [blocks] { return std::array<long long, 2>{blocks(), fragile::live}; };
 }
 
 // More than any operation in the tables needs: reaching it means the
@@ -144,7 +156,8 @@ void add_copies(std::vector<FailureCase<S>>& cases,
 }
 
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
-// push_range, under C++20: every element is built before any is linked on.
+// push_range, under C++20: every element is built before any is linked on,
+// also when the range is the stack itself.
 template <typename S>
 void add_push_ranges(std::vector<FailureCase<S>>& cases,
                      const std::function<S()>& empty) {
@@ -156,6 +169,9 @@ void add_push_ranges(std::vector<FailureCase<S>>& cases,
                      [empty, depth] { return filled(empty, depth); },
                      [values](S& s) { s.push_range(*values); }, 3});
   }
+  cases.push_back({"push_range of itself at depth 3",
+                   [empty] { return filled(empty, 3); },
+                   [](S& s) { s.push_range(s); }, 3});
 }
 #endif
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSL-1.0
 // Runs a function on a new thread whose call stack has a given size, and waits
-// for it to end: through the POSIX threads API on POSIX systems, through the
-// Windows API on Windows, which need not have pthreads.
+// for it to end, or several such functions at once: through the POSIX threads
+// API on POSIX systems, through the Windows API on Windows, which need not have
+// pthreads.
 #ifndef LINKED_STACK_TESTS_THREAD_WITH_STACK_HPP
 #define LINKED_STACK_TESTS_THREAD_WITH_STACK_HPP
 
@@ -11,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include "support/windows.hpp"
@@ -45,15 +47,21 @@ inline DWORD WINAPI entry(LPVOID call) {
   return 0;
 }
 
-inline ::testing::AssertionResult start_and_join(Call& call,
-                                                 std::size_t stack_bytes) {
+using Thread = HANDLE;
+
+inline ::testing::AssertionResult start(Call& call, std::size_t stack_bytes,
+                                        Thread& thread) {
   // With the flag the size is the stack's whole reservation; without it, only
   // what is committed at first, and the stack could grow to the default 1 MiB.
-  HANDLE thread = CreateThread(nullptr, stack_bytes, entry, &call,
-                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  thread = CreateThread(nullptr, stack_bytes, entry, &call,
+                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) {
     return failed("CreateThread", GetLastError());
   }
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult join(Thread thread) {
   const DWORD waited = WaitForSingleObject(thread, INFINITE);
   const DWORD wait_error = GetLastError();
   CloseHandle(thread);
@@ -71,14 +79,15 @@ inline void* entry(void* call) {
   return nullptr;
 }
 
-inline ::testing::AssertionResult start_and_join(Call& call,
-                                                 std::size_t stack_bytes) {
+using Thread = pthread_t;
+
+inline ::testing::AssertionResult start(Call& call, std::size_t stack_bytes,
+                                        Thread& thread) {
   pthread_attr_t attr;
   int error = pthread_attr_init(&attr);
   if (error != 0) {
     return failed("pthread_attr_init", error);
   }
-  pthread_t thread;
   error = pthread_attr_setstacksize(&attr, stack_bytes);
   const char* step = "pthread_attr_setstacksize";
   if (error == 0) {
@@ -89,7 +98,11 @@ inline ::testing::AssertionResult start_and_join(Call& call,
   if (error != 0) {
     return failed(step, error);
   }
-  error = pthread_join(thread, nullptr);
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult join(Thread thread) {
+  const int error = pthread_join(thread, nullptr);
   if (error != 0) {
     return failed("pthread_join", error);
   }
@@ -97,6 +110,16 @@ inline ::testing::AssertionResult start_and_join(Call& call,
 }
 
 #endif
+
+inline ::testing::AssertionResult start_and_join(Call& call,
+                                                 std::size_t stack_bytes) {
+  Thread thread;
+  ::testing::AssertionResult started = start(call, stack_bytes, thread);
+  if (!started) {
+    return started;
+  }
+  return join(thread);
+}
 
 // Runs job on a new thread with a call stack of stack_bytes and waits for it.
 // Fails, for the caller's assertion, if the thread cannot be created or
@@ -107,6 +130,41 @@ inline ::testing::AssertionResult run(std::size_t stack_bytes,
   ::testing::AssertionResult result = start_and_join(call, stack_bytes);
   if (result && call.error) {
     std::rethrow_exception(call.error);
+  }
+  return result;
+}
+
+// Runs every job at once, each on a new thread with a call stack of
+// stack_bytes, and waits for all of them. Fails, for the caller's assertion,
+// if a thread cannot be created or waited for (those already started are
+// still waited for); the first exception that escaped a job is rethrown here.
+inline ::testing::AssertionResult run_together(
+    std::size_t stack_bytes, std::vector<std::function<void()>> jobs) {
+  std::vector<Call> calls;
+  calls.reserve(jobs.size());
+  for (std::function<void()>& job : jobs) {
+    calls.push_back(Call{std::move(job), nullptr});
+  }
+  std::vector<Thread> threads(calls.size());
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  std::size_t started = 0;
+  while (started < calls.size()) {
+    result = start(calls[started], stack_bytes, threads[started]);
+    if (!result) {
+      break;
+    }
+    ++started;
+  }
+  for (std::size_t i = 0; i < started; ++i) {
+    ::testing::AssertionResult joined = join(threads[i]);
+    if (result && !joined) {
+      result = joined;
+    }
+  }
+  for (const Call& call : calls) {
+    if (result && call.error) {
+      std::rethrow_exception(call.error);
+    }
   }
   return result;
 }
