@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: BSL-1.0
 // The stack kinds under test, one per allocator kind, and what the fuzzer
 // must know of each allocator kind: the allocators its three stacks start
-// with, when a stack has the allocator its model says, and whether its nodes
-// and elements are what a test allocator counts.
+// with, when a stack has the allocator its model says, whether its copies
+// and default-made allocators are fresh ones (unequal to every other), whether
+// each node is a global block of its own, and whether its nodes and elements
+// are what a test allocator counts.
 #ifndef LINKED_STACK_FUZZ_ALLOCATORS_HPP
 #define LINKED_STACK_FUZZ_ALLOCATORS_HPP
 
@@ -12,6 +14,7 @@
 
 #include "linked_stack.hpp"
 #include "linked_stack_pmr.hpp"
+#include "linked_stack_pool.hpp"
 #include "support/test_allocator.hpp"
 
 namespace stack_fuzz {
@@ -36,6 +39,8 @@ struct AllocatorKind<std::allocator<T>> {
   static bool same(const std::allocator<T>&, const std::allocator<T>&) {
     return true;
   }
+  static constexpr bool kFresh = false;
+  static constexpr bool kNodeBlocks = true;
   static constexpr bool kTestAllocatorNodes = false;
 };
 
@@ -45,6 +50,8 @@ struct AllocatorKind<TestAllocator<T, P>> {
   static std::array<A, 3> starting(Resources&) { return {A(1), A(1), A(2)}; }
   // The same id: the always-equal kind compares equal whatever the ids.
   static bool same(const A& a, const A& b) { return a.id() == b.id(); }
+  static constexpr bool kFresh = false;
+  static constexpr bool kNodeBlocks = true;
   // Every node of a stack over a test allocator is one of its blocks, and
   // every element one of the objects it constructed.
   static constexpr bool kTestAllocatorNodes = true;
@@ -57,6 +64,24 @@ struct AllocatorKind<std::pmr::polymorphic_allocator<T>> {
     return {A(&r.first), A(&r.first), A(&r.second)};
   }
   static bool same(const A& a, const A& b) { return a == b; }
+  static constexpr bool kFresh = false;
+  static constexpr bool kNodeBlocks = true;  // a counting resource's
+  static constexpr bool kTestAllocatorNodes = false;
+};
+
+// Allocators are equal exactly when they share a pool; a copy of a stack and
+// a default-made allocator get a new pool. The nodes are slots in the pools'
+// blocks, which the fuzzer measures (see PoolLedger).
+template <typename T>
+struct AllocatorKind<linked_stack::pool_allocator<T>> {
+  using A = linked_stack::pool_allocator<T>;
+  static std::array<A, 3> starting(Resources&) {
+    const A shared;
+    return {shared, shared, A()};
+  }
+  static bool same(const A& a, const A& b) { return a == b; }
+  static constexpr bool kFresh = true;
+  static constexpr bool kNodeBlocks = false;
   static constexpr bool kTestAllocatorNodes = false;
 };
 
@@ -90,11 +115,13 @@ using AlwaysEqualStack =
     linked_stack::Stack<T, TestAllocator<T, test_allocator::AlwaysEqual>>;
 template <typename T>
 using PmrStack = linked_stack::pmr::Stack<T>;
+template <typename T>
+using PoolStack = linked_stack::pool::Stack<T>;
 
 // The stack kinds, in the order an input's records number them.
 using StackKinds =
     StackKindList<DefaultStack, PropagatingStack, NonPropagatingStack,
-                  AlwaysEqualStack, PmrStack>;
+                  AlwaysEqualStack, PmrStack, PoolStack>;
 
 }  // namespace stack_fuzz
 

@@ -3,7 +3,7 @@
 // elements as a std::vector of value indices, its back the top, and the
 // allocator the stack must have. Each of its operations does to the model
 // what the stack operation of the same name must do to a stack, following the
-// allocator's propagation traits and select_on_container_copy_construction.
+// allocator's propagation traits.
 #ifndef LINKED_STACK_FUZZ_MODEL_HPP
 #define LINKED_STACK_FUZZ_MODEL_HPP
 
@@ -76,11 +76,9 @@ class ModelStack {
   }
   void clear() { ids_.clear(); }
 
-  // A copy construction's result: the allocator the copy selects.
-  ModelStack copy() const {
-    return ModelStack(
-        Traits::select_on_container_copy_construction(allocator()), ids_);
-  }
+  // A copy construction's result, whose allocator is made (the harness
+  // checks that it is the one select_on_container_copy_construction gives).
+  ModelStack copy(const A& made) const { return ModelStack(made, ids_); }
 
   // A move construction's result, with allocator, or with this model's own:
   // it takes every element, and leaves this model empty.
@@ -122,12 +120,18 @@ class ModelStack {
     }
   }
 
-  // The heap blocks the model accounts for: a node per element and the
-  // element's own blocks.
+  // The heap blocks the model accounts for: the elements' own, and a node
+  // per element where each node is a global block.
   long heap_blocks() const {
+    const long nodes =
+        AllocatorKind<A>::kNodeBlocks ? static_cast<long>(ids_.size()) : 0;
+    return nodes + element_blocks();
+  }
+
+  long element_blocks() const {
     long blocks = 0;
     for (Id id : ids_) {
-      blocks += 1 + Element<T>::heap_blocks(id);
+      blocks += Element<T>::heap_blocks(id);
     }
     return blocks;
   }

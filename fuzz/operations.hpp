@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: BSL-1.0
 // The stack operations an input's records name, each run on a harness's
 // stacks and mirrored on their models. An operation that an injected failure
-// stops leaves the models as they were: its stacks must be so too.
+// stops leaves the models as they were: its stacks must be so too. Each also
+// tells the harness what it does to the nodes' pools, where they have them.
 #ifndef LINKED_STACK_FUZZ_OPERATIONS_HPP
 #define LINKED_STACK_FUZZ_OPERATIONS_HPP
 
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -39,6 +41,7 @@ void after_failed_move(Harness<S>& h, int b) {
 template <typename S>
 void push_copy(Harness<S>& h, int a, Id id) {
   if (full(h, a)) return;
+  h.reuses_node(a);
   const auto value = Element<typename S::value_type>::make(id);
   if (h.run([&] { h.stack(a).push(value); })) {
     h.model(a).push(id);
@@ -48,6 +51,7 @@ void push_copy(Harness<S>& h, int a, Id id) {
 template <typename S>
 void push_move(Harness<S>& h, int a, Id id) {
   if (full(h, a)) return;
+  h.reuses_node(a);
   auto value = Element<typename S::value_type>::make(id);
   if (h.run([&] { h.stack(a).push(std::move(value)); })) {
     h.model(a).push(id);
@@ -58,6 +62,7 @@ void push_move(Harness<S>& h, int a, Id id) {
 template <typename S>
 void push_top(Harness<S>& h, int a) {
   if (h.model(a).empty() || full(h, a)) return;
+  h.reuses_node(a);
   if (h.run([&] { h.stack(a).push(h.stack(a).top()); })) {
     h.model(a).push(h.model(a).top());
   }
@@ -66,6 +71,7 @@ void push_top(Harness<S>& h, int a) {
 template <typename S>
 void emplace(Harness<S>& h, int a, Id id) {
   if (full(h, a)) return;
+  h.reuses_node(a);
   const typename S::value_type* placed = nullptr;
   if (h.run([&] {
         placed = &Element<typename S::value_type>::emplace(h.stack(a), id);
@@ -77,6 +83,8 @@ void emplace(Harness<S>& h, int a, Id id) {
 
 template <typename S>
 void pop(Harness<S>& h, int a) {
+  h.keeps_blocks();
+  h.releases(a, h.model(a).empty() ? 0 : 1);
   h.stack(a).pop();  // on an empty stack too: a no-op
   h.model(a).pop();
 }
@@ -95,6 +103,7 @@ bool throws_out_of_range(F f) {
 // with no failure armed: the exception's message may allocate.
 template <typename S>
 void top(Harness<S>& h, int a) {
+  h.keeps_blocks();
   S& s = h.stack(a);
   const S& view = s;
   if (h.model(a).empty()) {
@@ -110,6 +119,8 @@ void top(Harness<S>& h, int a) {
 
 template <typename S>
 void clear(Harness<S>& h, int a) {
+  h.keeps_blocks();
+  h.releases(a, h.model(a).size());
   h.stack(a).clear();
   h.model(a).clear();
 }
@@ -118,14 +129,17 @@ void clear(Harness<S>& h, int a) {
 // copy, then moves that into stack a: a failure leaves stack a alone.
 template <typename S>
 void copy_construct(Harness<S>& h, int a, int b) {
-  auto copy = h.model(b).copy();
+  h.exchanged(a, a);
+  std::optional<typename S::allocator_type> made;
   if (h.run([&] {
         S s(h.stack(b));
-        require(has_allocator(s, copy.allocator()),
+        made.emplace(s.get_allocator());
+        require(h.is_selected(*made, h.model(b).allocator()),
                 "a copy has another allocator than the selected one");
         h.stack(a) = std::move(s);
         check_elements(s, Ids());  // moved-from: empty
       })) {
+    auto copy = h.model(b).copy(*made);
     h.model(a).move_assign(copy);
   }
 }
@@ -133,6 +147,7 @@ void copy_construct(Harness<S>& h, int a, int b) {
 // a == b included: self-assignment changes nothing.
 template <typename S>
 void copy_assign(Harness<S>& h, int a, int b) {
+  h.exchanged(a, a);  // the copies are built in stack a's pool
   if (h.run([&] { h.stack(a) = h.stack(b); })) {
     h.model(a).copy_assign(h.model(b));
   }
@@ -142,6 +157,7 @@ void copy_assign(Harness<S>& h, int a, int b) {
 // where the allocators differ and do not propagate.
 template <typename S>
 void move_construct(Harness<S>& h, int a, int b) {
+  h.exchanged(a, b);
   S s(std::move(h.stack(b)));
   auto taken = h.model(b).take();
   check_elements(h.stack(b), h.model(b).ids());  // moved-from: empty
@@ -156,6 +172,7 @@ void move_construct(Harness<S>& h, int a, int b) {
 // a == b included: self-assignment changes nothing.
 template <typename S>
 void move_assign(Harness<S>& h, int a, int b) {
+  h.exchanged(a, b);
   if (a == b) {
     h.stack(a) = std::move(h.stack(b));
     return;
@@ -169,6 +186,8 @@ void move_assign(Harness<S>& h, int a, int b) {
 
 template <typename S>
 void swap_member(Harness<S>& h, int a, int b) {
+  h.keeps_blocks();
+  h.exchanged(a, b);
   if (!h.model(a).can_swap(h.model(b))) return;
   h.stack(a).swap(h.stack(b));
   h.model(a).swap(h.model(b));
@@ -177,6 +196,8 @@ void swap_member(Harness<S>& h, int a, int b) {
 // The free swap, found by argument-dependent lookup.
 template <typename S>
 void swap_free(Harness<S>& h, int a, int b) {
+  h.keeps_blocks();
+  h.exchanged(a, b);
   if (!h.model(a).can_swap(h.model(b))) return;
   swap(h.stack(a), h.stack(b));
   h.model(a).swap(h.model(b));
@@ -186,6 +207,7 @@ void swap_free(Harness<S>& h, int a, int b) {
 // must visit the elements the const ones do.
 template <typename S>
 void traverse(Harness<S>& h, int a) {
+  h.keeps_blocks();
   S& s = h.stack(a);
   auto c = s.cbegin();
   for (auto it = s.begin(); it != s.end(); ++c) {
@@ -199,14 +221,16 @@ void traverse(Harness<S>& h, int a) {
 }
 
 template <typename S>
-void compare(const Harness<S>& h, int a, int b) {
+void compare(Harness<S>& h, int a, int b) {
+  h.keeps_blocks();
   const bool equal = h.model(a).ids() == h.model(b).ids();
   require((h.stack(a) == h.stack(b)) == equal, "== differs");
   require((h.stack(a) != h.stack(b)) == !equal, "!= differs");
 }
 
 // Three values, the last one ending on top, in a stack with a default-made
-// allocator (unequal to every other test allocator), moved into stack a.
+// allocator (unequal to every other test allocator, a new pool), moved into
+// stack a.
 template <typename S>
 void construct_from_list(Harness<S>& h, int a, Id id) {
   using E = Element<typename S::value_type>;
@@ -214,10 +238,18 @@ void construct_from_list(Harness<S>& h, int a, Id id) {
                     static_cast<Id>((id + 9) % kValues)};
   const std::initializer_list<typename S::value_type> list = {
       E::make(ids[0]), E::make(ids[1]), E::make(ids[2])};
-  if (h.run([&] { h.stack(a) = S(list); })) {
-    typename Harness<S>::Model made{typename S::allocator_type(),
-                                    Ids(std::begin(ids), std::end(ids))};
-    h.model(a).move_assign(made);
+  h.exchanged(a, a);
+  std::optional<typename S::allocator_type> made;
+  if (h.run([&] {
+        S s(list);
+        made.emplace(s.get_allocator());
+        require(h.is_default(*made),
+                "a list's stack has another allocator than a default-made one");
+        h.stack(a) = std::move(s);
+      })) {
+    typename Harness<S>::Model listed{*made,
+                                      Ids(std::begin(ids), std::end(ids))};
+    h.model(a).move_assign(listed);
   }
 }
 
@@ -225,6 +257,7 @@ void construct_from_list(Harness<S>& h, int a, Id id) {
 // a copy of stack b.
 template <typename S>
 void construct_from_range(Harness<S>& h, int a, int b) {
+  h.exchanged(a, a);
   const Ids& source = h.model(b).ids();
   std::vector<typename S::value_type> values;
   for (Id id : source) {
@@ -243,6 +276,7 @@ void construct_from_range(Harness<S>& h, int a, int b) {
 // upside down.
 template <typename S>
 void construct_reversed(Harness<S>& h, int a, int b) {
+  h.exchanged(a, b);
   const S& source = h.stack(b);
   const auto from = h.model(b).allocator();
   if (h.run([&] { h.stack(a) = S(source.begin(), source.end(), from); })) {
@@ -255,6 +289,7 @@ void construct_reversed(Harness<S>& h, int a, int b) {
 // The allocator-extended copy, with stack a's allocator, moved into stack a.
 template <typename S>
 void copy_with_allocator(Harness<S>& h, int a, int b) {
+  h.exchanged(a, a);
   if (h.run([&] {
         S copy(h.stack(b), h.stack(a).get_allocator());
         h.stack(a) = std::move(copy);
@@ -268,6 +303,7 @@ void copy_with_allocator(Harness<S>& h, int a, int b) {
 // nodes change hands only where the allocators are equal.
 template <typename S>
 void move_with_allocator(Harness<S>& h, int a, int b) {
+  h.exchanged(a, b);
   if (a == b) return;
   if (h.run([&] {
         S moved(std::move(h.stack(b)), h.stack(a).get_allocator());

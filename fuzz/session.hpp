@@ -81,7 +81,8 @@ class Session {
   void visit(std::size_t index, const Record& r) {
     if constexpr (I < std::tuple_size_v<Harnesses>) {
       if (index == I) {
-        return stack_fuzz::apply(std::get<I>(harnesses_), r);
+        auto& harness = std::get<I>(harnesses_);
+        return harness.measure([&] { stack_fuzz::apply(harness, r); });
       }
       visit<I + 1>(index, r);
     }
