@@ -19,7 +19,7 @@
 //     Stack();  explicit Stack(const Allocator&);
 //     Stack(std::initializer_list<T>, const Allocator& = Allocator());
 //     Stack(InputIt first, InputIt last, const Allocator& = Allocator());
-//     Stack(I first, S last, const Allocator& = Allocator());      // C++20
+//     Stack(I first, const S& last, const Allocator& = Allocator()); // C++20
 //     Stack(std::from_range_t, R&&, const Allocator& = Allocator());
 //     Stack(const Stack&);  Stack(const Stack&, const Allocator&);
 //     Stack(Stack&&);       Stack(Stack&&, const Allocator&);
@@ -124,9 +124,12 @@
 #endif
 
 // Inlines a member at every call, also where the compiler would not for speed
-// (an exception's cleanup path, run-once code such as main): a call that takes
-// the stack's address keeps its fields in memory, stored and reloaded around
-// every allocation.
+// (run-once code such as main): a call that takes the stack's address keeps
+// its fields in memory, stored and reloaded around every allocation. Kept on
+// emplace, both pushes, pop, clear and the destructor because each earns it
+// under g++ (callgrind, bench/inline_probe: any one of them left to the
+// compiler costs the demo 0.6 to 1.4 million instructions at -O2, 0.3 to 0.5
+// million at -m32); clang inlines all of them unasked.
 #if defined(__GNUC__)
 #define LINKED_STACK_INLINE __attribute__((always_inline)) inline
 #elif defined(_MSC_VER)
@@ -370,7 +373,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   template <std::input_iterator I, std::sentinel_for<I> S>
   requires(!std::same_as<I, S> ||
            !detail::is_legacy_input_iterator<I>) LINKED_STACK_CONSTEXPR
-      Stack(I first, S last, const Allocator& alloc = Allocator())
+      Stack(I first, const S& last, const Allocator& alloc = Allocator())
       : Stack(alloc) {
     emplace_each(std::move(first), last);
   }
@@ -786,9 +789,12 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   }
 
   // Pushes the elements of [first, last) in order. On a throw the nodes
-  // pushed so far stay linked, for the caller's destructor to release.
+  // pushed so far stay linked, for the caller's destructor to release. The
+  // sentinel is taken by reference: an empty class passed by value takes a
+  // stack slot under g++ on 32-bit x86 and none under clang, so one body
+  // compiled by each would disagree on the call.
   template <typename I, typename S>
-  LINKED_STACK_CONSTEXPR void emplace_each(I first, S last) {
+  LINKED_STACK_CONSTEXPR void emplace_each(I first, const S& last) {
     for (; first != last; ++first) {
       emplace(*first);
     }

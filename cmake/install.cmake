@@ -52,8 +52,15 @@ install(FILES gdb/linked_stack_printers.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/gdb)
 install(FILES lldb/linked_stack_lldb.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/lldb)
-install(FILES natvis/linked_stack.natvis
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/linked_stack/natvis)
+set(natvis_dir ${CMAKE_INSTALL_DATADIR}/linked_stack/natvis)
+install(FILES natvis/linked_stack.natvis DESTINATION ${natvis_dir})
+# The installed package hands the installed view on to the programs built for
+# Windows with the header, as the build tree hands on its own.
+cmake_path(ABSOLUTE_PATH natvis_dir BASE_DIRECTORY "$<INSTALL_PREFIX>"
+           OUTPUT_VARIABLE installed_natvis)
+cmake_path(APPEND installed_natvis linked_stack.natvis)
+target_sources(linked_stack INTERFACE
+               $<INSTALL_INTERFACE:$<$<PLATFORM_ID:Windows>:${installed_natvis}>>)
 
 # The licence, which every copy must carry.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -14,7 +14,8 @@
 #define LINKED_STACK_INSTANTIATE_RANGES(T, A)                                \
   template void linked_stack::Stack<T, A>::push_range(std::vector<T>&);      \
   template linked_stack::Stack<T, A>::Stack(std::counted_iterator<const T*>, \
-                                            std::default_sentinel_t, const A&)
+                                            const std::default_sentinel_t&,  \
+                                            const A&)
 #else
 #define LINKED_STACK_INSTANTIATE_RANGES(T, A) \
   static_assert(true, "no ranges in this standard library")

@@ -1,9 +1,16 @@
 # SPDX-License-Identifier: BSL-1.0
 # Keeps the README honest. Needs only CMake.
 #
-# usage: cmake -DMODE=presets -DREADME=... -DPRESETS=... -P readme_test.cmake
+# usage: cmake -DMODE=presets -DREADME=... -DPRESETS=... -DPACKAGES=...
+#              -P readme_test.cmake
 #          every workflow preset has exactly one row in the README's preset
-#          table, and every row names a workflow preset
+#          table, and every row names a workflow preset; each row's last
+#          column names the package lists of PACKAGES (.ci/packages) whose
+#          "Workflows:" line names its workflow, with their packages; every
+#          workflow preset and its configure preset has a displayName
+#        cmake -DMODE=options -DREADME=... -DLISTS=... -P readme_test.cmake
+#          every option() of LISTS (the top CMakeLists.txt) has exactly one
+#          row in the README's options table, and every row names one
 #        cmake -DMODE=extract -DREADME=... -DSOURCE=... -DEXPECTED=...
 #              -P readme_test.cmake
 #          writes the README's first ```cpp block to SOURCE and the fenced
@@ -14,17 +21,82 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
 
-# The workflow names of the table rows "| `cmake --workflow --preset NAME` |".
-function(table_workflows result)
+# The table rows "| `cmake --workflow --preset NAME` | ... | PACKAGES |": the
+# workflow names, and beside each its last column.
+function(table_rows names packages)
   file(READ "${README}" text)
   set(row_start "\n\\| `cmake --workflow --preset ")
-  string(REGEX MATCHALL "${row_start}[^`\n]+` \\|" rows "${text}")
-  set(names)
+  string(REGEX MATCHALL "${row_start}[^\n]*" rows "${text}")
+  set(found_names)
+  set(found_packages)
   foreach(row IN LISTS rows)
-    string(REGEX REPLACE "${row_start}([^`\n]+)` \\|" "\\1" name "${row}")
-    list(APPEND names "${name}")
+    string(REGEX REPLACE "${row_start}([^`\n]+)` \\|.*" "\\1" name "${row}")
+    string(REGEX REPLACE ".*\\| ([^|]*[^ |]) *\\|$" "\\1" cell "${row}")
+    list(APPEND found_names "${name}")
+    list(APPEND found_packages "${cell}")
   endforeach()
-  set(${result} "${names}" PARENT_SCOPE)
+  set(${names} "${found_names}" PARENT_SCOPE)
+  set(${packages} "${found_packages}" PARENT_SCOPE)
+endfunction()
+
+# The Debian packages of a package list, as .ci/package-names prints them,
+# and the workflows its "# Workflows:" line names.
+function(read_package_list file packages workflows)
+  file(STRINGS "${file}" lines)
+  set(found_packages)
+  set(found_workflows)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^# Workflows: (.*)$")
+      separate_arguments(found_workflows UNIX_COMMAND "${CMAKE_MATCH_1}")
+    endif()
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND found_packages "${line}")
+    endif()
+  endforeach()
+  set(${packages} "${found_packages}" PARENT_SCOPE)
+  set(${workflows} "${found_workflows}" PARENT_SCOPE)
+endfunction()
+
+# What the README's package column must say for `workflow`: each list that
+# names it, in file name order, with its packages; "—" for none.
+function(expected_packages workflow result)
+  file(GLOB lists RELATIVE "${PACKAGES}" "${PACKAGES}/*.txt")
+  list(SORT lists)
+  set(cells)
+  foreach(list_file IN LISTS lists)
+    read_package_list("${PACKAGES}/${list_file}" packages workflows)
+    if(workflow IN_LIST workflows)
+      list(JOIN packages ", " packages)
+      list(APPEND cells "`${list_file}` (${packages})")
+    endif()
+  endforeach()
+  if(cells)
+    list(JOIN cells ", " cells)
+  else()
+    set(cells "—")
+  endif()
+  set(${result} "${cells}" PARENT_SCOPE)
+endfunction()
+
+# The preset of `kind` (configurePresets, workflowPresets) named `name`
+# lacks a displayName: appended to `problems`.
+function(check_display_name json kind name problems)
+  string(JSON count LENGTH "${json}" ${kind})
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON preset GET "${json}" ${kind} ${i} name)
+    if(preset STREQUAL name)
+      string(JSON shown ERROR_VARIABLE none GET "${json}" ${kind} ${i}
+             displayName)
+      if(none OR shown STREQUAL "")
+        set(${problems} "${${problems}}\n  ${kind} ${name}: no displayName"
+            PARENT_SCOPE)
+      endif()
+      return()
+    endif()
+  endforeach()
 endfunction()
 
 # How often `item` occurs in the list named `list`.
@@ -40,25 +112,76 @@ endfunction()
 
 function(check_preset_table)
   workflow_presets("${PRESETS}" workflows configures)
-  table_workflows(rows)
+  file(READ "${PRESETS}" json)
+  table_rows(rows row_packages)
   set(problems)
-  foreach(name IN LISTS workflows)
+  foreach(name configure IN ZIP_LISTS workflows configures)
     occurrences(rows "${name}" n)
     if(NOT n EQUAL 1)
       string(APPEND problems "\n  workflow ${name}: ${n} rows")
     endif()
+    check_display_name("${json}" workflowPresets "${name}" problems)
+    check_display_name("${json}" configurePresets "${configure}" problems)
   endforeach()
-  foreach(name IN LISTS rows)
+  foreach(name cell IN ZIP_LISTS rows row_packages)
     if(NOT name IN_LIST workflows)
       string(APPEND problems "\n  row ${name}: no such workflow preset")
     endif()
+    expected_packages("${name}" packages)
+    if(NOT cell STREQUAL packages)
+      string(APPEND problems "\n  row ${name}: packages '${cell}', where "
+                             "${PACKAGES} gives '${packages}'")
+    endif()
+  endforeach()
+  file(GLOB lists "${PACKAGES}/*.txt")
+  foreach(list_file IN LISTS lists)
+    read_package_list("${list_file}" packages named)
+    foreach(name IN LISTS named)
+      if(NOT name IN_LIST workflows)
+        string(APPEND problems "\n  ${list_file}: no workflow preset ${name}")
+      endif()
+    endforeach()
   endforeach()
   if(problems)
     message(FATAL_ERROR "README's preset table and ${PRESETS} differ:"
                         "${problems}")
   endif()
   list(LENGTH rows count)
-  message(STATUS "ok: ${count} rows, one for each workflow preset")
+  message(STATUS "ok: ${count} rows, one for each workflow preset, with its "
+                 "packages")
+endfunction()
+
+# The names of the options LISTS declares with option().
+function(declared_options result)
+  file(READ "${LISTS}" text)
+  string(REGEX MATCHALL "\noption\\(([A-Z0-9_]+)" found "${text}")
+  list(TRANSFORM found REPLACE "\noption\\(" "")
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(check_options_table)
+  declared_options(options)
+  file(READ "${README}" text)
+  string(REGEX MATCHALL "\n *\\| `LINKED_STACK_[A-Z0-9_]+` \\|" rows "${text}")
+  list(TRANSFORM rows REPLACE "^\n *\\| `([A-Z0-9_]+)` \\|$" "\\1")
+  set(problems)
+  foreach(name IN LISTS options)
+    occurrences(rows "${name}" n)
+    if(NOT n EQUAL 1)
+      string(APPEND problems "\n  option ${name}: ${n} rows")
+    endif()
+  endforeach()
+  foreach(name IN LISTS rows)
+    if(NOT name IN_LIST options)
+      string(APPEND problems "\n  row ${name}: no such option")
+    endif()
+  endforeach()
+  if(problems)
+    message(FATAL_ERROR "README's options table and ${LISTS} differ:"
+                        "${problems}")
+  endif()
+  list(LENGTH rows count)
+  message(STATUS "ok: ${count} rows, one for each option")
 endfunction()
 
 # The text of the first fenced block of `text` at or after offset `from`
@@ -110,6 +233,8 @@ endfunction()
 
 if(MODE STREQUAL "presets")
   check_preset_table()
+elseif(MODE STREQUAL "options")
+  check_options_table()
 elseif(MODE STREQUAL "extract")
   extract_example()
 elseif(MODE STREQUAL "example")

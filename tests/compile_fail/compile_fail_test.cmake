@@ -4,8 +4,60 @@
 #
 # Expects: BUILD_DIR, TARGET, EXPECT (a pattern that some diagnostic line, an
 # error, a warning or a note, must match), and optionally ERRORS (the exact
-# number of error lines) and CONFIG (the build's configuration).
+# number of error lines) and CONFIG (the build's configuration). Given
+# README_ROW, README and README_COLUMN instead of EXPECT, a diagnostic line
+# must hold the text that the README's table of global name clashes quotes
+# in that column ("g++", "clang++") for the declaration beginning README_ROW.
 include(${CMAKE_CURRENT_LIST_DIR}/../script_util.cmake)
+
+# The cells of a Markdown table row "| a | b |", without their backticks and
+# semicolons (a list's separator).
+function(table_cells row result)
+  string(REGEX REPLACE "^\\| (.*) \\|$" "\\1" row "${row}")
+  string(REPLACE ";" "" row "${row}")
+  string(REPLACE "`" "" row "${row}")
+  string(REPLACE " | " ";" cells "${row}")
+  set(${result} "${cells}" PARENT_SCOPE)
+endfunction()
+
+# The pattern that finds the README's quote: its text literally, where a
+# straight quote also matches the typographic ones g++ writes in a UTF-8
+# locale.
+function(readme_quote result)
+  file(READ "${README}" text)
+  string(REGEX MATCH "\n\\| Your global declaration \\|[^\n]*" header
+         "${text}")
+  string(REGEX REPLACE "([][+*.?()^$|{}\\])" "\\\\\\1" row_pattern
+         "${README_ROW}")
+  string(REGEX MATCH "\n\\| `${row_pattern} [^\n]*" row "${text}")
+  if(NOT header OR NOT row)
+    message(FATAL_ERROR "${README} has no table of global name clashes with "
+                        "a row for '${README_ROW}'")
+  endif()
+  string(STRIP "${header}" header)
+  string(STRIP "${row}" row)
+  table_cells("${header}" columns)
+  table_cells("${row}" cells)
+  set(index -1)
+  foreach(column IN LISTS columns)
+    math(EXPR index "${index} + 1")
+    string(FIND "${column}" "${README_COLUMN} " at)
+    if(at EQUAL 0)
+      list(GET cells ${index} quote)
+      string(REGEX REPLACE "([][+*.?()^$|{}\\])" "\\\\\\1" quote
+             "${quote}")
+      string(REPLACE "'" "('|‘|’)" quote "${quote}")
+      set(${result} "${quote}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${README}'s table of global name clashes has no "
+                      "column for ${README_COLUMN}")
+endfunction()
+
+if(README_ROW)
+  readme_quote(EXPECT)
+endif()
 
 # The build's output, both streams; status is its exit status.
 function(build_target output status)
