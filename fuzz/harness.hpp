@@ -84,7 +84,9 @@ class Harness {
     }
   }
 
-  // The pool promises the ledger holds operations to; no-ops elsewhere.
+  // What an operation tells the pool ledger; nothing for kinds without
+  // pools.
+
   // The running operation keeps the pools' blocks.
   void keeps_blocks() {
     if constexpr (kPooled) pools_.keep();
