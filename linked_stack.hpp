@@ -90,6 +90,15 @@
 #include <cstdio>
 #include <cstdlib>
 #endif
+// The failure paths differ between the two builds, so every unit of a program
+// must agree: MSVC's linker checks it.
+#if defined(_MSC_VER)
+#ifdef LINKED_STACK_EXCEPTIONS
+#pragma detect_mismatch("linked_stack_exceptions", "on")
+#else
+#pragma detect_mismatch("linked_stack_exceptions", "off")
+#endif
+#endif
 
 // C++20's additions, compiled only where the standard library has them, so
 // that a C++17 translation unit includes nothing more.
@@ -330,7 +339,8 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   in overload resolution only where the allocator has a default
   //   constructor, so that std::is_default_constructible can answer.
   // Throws: nothing unless the allocator's default constructor does.
-  // Complexity: constant; no allocation.
+  // Complexity: constant; no node is allocated (an allocator's own default
+  //   constructor may allocate, as the pool allocator's does).
   template <typename A = Allocator,
             typename = std::enable_if_t<std::is_default_constructible_v<A>>>
   LINKED_STACK_CONSTEXPR Stack() noexcept(

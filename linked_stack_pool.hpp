@@ -17,10 +17,13 @@
 //   constructor, push_range's temporary stack). A pool made lazily, at the
 //   first allocation, would break that: copies taken before it would each
 //   make a pool of their own.
-// - Nothing global and nothing atomic: the reference count and the free list
-//   are plain fields. Stacks that do not share a pool share no mutable
-//   state, so one pool stack per thread runs concurrently with no lock; a
-//   pool is never used by two threads at once (see the threads rule below).
+// - Nothing global and no lock: the free list and the blocks are plain
+//   fields. Stacks that do not share a pool share no mutable state, so one
+//   pool stack per thread runs concurrently; a pool is never used by two
+//   threads at once (see the threads rule below). Only the reference count
+//   is atomic, since const members copy the allocator (get_allocator), and
+//   concurrent const calls on one stack must stay safe; it changes only as
+//   allocators are copied or dropped, never per push or pop.
 // - A moved-from allocator is a copy: it still shares the pool, unchanged,
 //   as the allocator requirements ask. A moved-from stack therefore keeps the
 //   pool it handed its nodes over with; `s = {}` gives it a pool of its own.
@@ -52,6 +55,7 @@
 #ifndef LINKED_STACK_POOL_HPP
 #define LINKED_STACK_POOL_HPP
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>  // std::abort, without exceptions
 #include <new>
@@ -148,11 +152,16 @@ class chunk_pool {
   // A new pool with one reference and no block. Throws std::bad_alloc.
   static chunk_pool* create() { return new chunk_pool(); }
 
-  void retain() noexcept { ++references_; }  // noexcept: a count
+  // A new reference needs no ordering: whoever copies an allocator already
+  // holds one.
+  void retain() noexcept {  // noexcept: an atomic add
+    references_.fetch_add(1, std::memory_order_relaxed);
+  }
 
-  // Drops one reference; the last releases every block and the pool.
+  // Drops one reference; the last releases every block and the pool, after
+  // every other holder's use of it (acquire-release).
   void release() noexcept {  // noexcept: operator delete does not throw
-    if (--references_ == 0) {
+    if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       destroy();
     }
   }
@@ -234,7 +243,7 @@ class chunk_pool {
   unsigned char* end_ = nullptr;     // the end of its last whole slot
   Block* blocks_ = nullptr;          // the newest block; null: none yet
   std::size_t next_block_bytes_ = kFirstBytes;
-  std::size_t references_ = 1;  // pool_allocators sharing the pool
+  std::atomic<std::size_t> references_{1};  // pool_allocators sharing it
 };
 
 }  // namespace detail
