@@ -18,27 +18,11 @@
 #include "allocators.hpp"
 #include "elements.hpp"
 #include "require.hpp"
+#include "support/malloc_allocator.hpp"
 
 namespace stack_fuzz {
 
-// Takes memory from malloc directly, so that the model never shows in the
-// replaced operator new's counts: those then see the stacks' blocks only.
-template <typename T>
-struct MallocAllocator {
-  using value_type = T;
-  MallocAllocator() = default;
-  template <typename U>
-  MallocAllocator(const MallocAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (void* p = std::malloc(n * sizeof(T))) {
-      return static_cast<T*>(p);
-    }
-    throw std::bad_alloc();
-  }
-  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-  friend bool operator==(MallocAllocator, MallocAllocator) { return true; }
-  friend bool operator!=(MallocAllocator, MallocAllocator) { return false; }
-};
+using ::MallocAllocator;
 
 // A model's elements, from the bottom up; back() is the top.
 using Ids = std::vector<Id, MallocAllocator<Id>>;

@@ -24,6 +24,7 @@
 #include "linked_stack_pool.hpp"
 #include "support/count_new.hpp"
 #include "support/failure_points.hpp"
+#include "support/malloc_allocator.hpp"
 #include "support/stack_test_util.hpp"
 #include "support/thread_with_stack.hpp"
 
@@ -72,24 +73,7 @@ S filled(int n) {
 // into a pool that did not hand it out.
 namespace ownership {
 
-// The record's own memory comes from malloc, so that it never shows in the
-// counts of the global operator new.
-template <typename T>
-struct MallocAllocator {
-  using value_type = T;
-  MallocAllocator() = default;
-  template <typename U>
-  MallocAllocator(const MallocAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (void* p = std::malloc(n * sizeof(T))) {
-      return static_cast<T*>(p);
-    }
-    throw std::bad_alloc();
-  }
-  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-  friend bool operator==(MallocAllocator, MallocAllocator) { return true; }
-  friend bool operator!=(MallocAllocator, MallocAllocator) { return false; }
-};
+using ::MallocAllocator;
 
 struct Record {
   // Each node handed out and not yet released, with its pool's tag.
