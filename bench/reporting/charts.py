@@ -32,6 +32,23 @@ def shifted(j, count, decades):
     return 10 ** (decades * (j / max(count - 1, 1) - 0.5))
 
 
+def median_series(datafile, index, j, x):
+    """Series j of a block: its thin min-max bars, then its medians joined,
+    in the data files' layout (x, then median, min, max per series)."""
+    return [f"'{datafile}' index {index} using {x}:{3 * j + 2}:"
+            f"{3 * j + 3}:{3 * j + 4} with yerrorbars "
+            f"lt {j + 1} lw 0.5 ps 0 notitle",
+            f"'' index {index} using {x}:{3 * j + 2} with "
+            f"linespoints lt {j + 1} notitle"]
+
+
+def panel(i, width, heading, series):
+    """Panel i of a row of panels above the key, titled heading."""
+    return "\n".join([
+        f"set origin {i * width:.4f},0.22", f"set size {width:.4f},0.78",
+        f"set title '{heading}'", "plot " + ", \\\n  ".join(series)])
+
+
 def key_panel(names, rows):
     key = ", \\\n  ".join(f"2 with linespoints lt {j + 1} title '{c}'"
                           for j, c in enumerate(names))
@@ -71,14 +88,8 @@ def write_scaling(res, docs):
             if not any(res.samples((p, c, n)) for n in sizes):
                 continue
             x = f"($1*{shifted(j, len(containers), SPREAD_DECADES):.4f})"
-            series.append(f"'scaling.dat' index {i} using {x}:{3 * j + 2}:"
-                          f"{3 * j + 3}:{3 * j + 4} with yerrorbars "
-                          f"lt {j + 1} lw 0.5 ps 0 notitle")
-            series.append(f"'' index {i} using {x}:{3 * j + 2} with "
-                          f"linespoints lt {j + 1} notitle")
-        plots.append("\n".join([
-            f"set origin {i * width:.4f},0.22", f"set size {width:.4f},0.78",
-            f"set title '{title(p)}'", "plot " + ", \\\n  ".join(series)]))
+            series += median_series("scaling.dat", i, j, x)
+        plots.append(panel(i, width, title(p), series))
     with open(os.path.join(docs, "scaling.gp"), "w") as f:
         f.write("\n".join([
             SPDX,
@@ -119,15 +130,10 @@ def write_latency(res, docs):
         series = []
         for j, c in enumerate(containers):
             x = f"($1+{0.3 * (j / max(len(containers) - 1, 1) - 0.5):.3f})"
-            series.append(f"'latency.dat' index {i} using {x}:{3 * j + 2}:"
-                          f"{3 * j + 3}:{3 * j + 4} with yerrorbars "
-                          f"lt {j + 1} lw 0.5 ps 0 notitle")
-            series.append(f"'' index {i} using {x}:{3 * j + 2} with "
-                          f"linespoints lt {j + 1} notitle")
-        plots.append("\n".join([
-            f"set origin {i * width:.4f},0.22", f"set size {width:.4f},0.78",
-            f"set title 'push latency per batch of 8, N = {fmt_n(n)}'",
-            "plot " + ", \\\n  ".join(series)]))
+            series += median_series("latency.dat", i, j, x)
+        plots.append(panel(i, width,
+                           f"push latency per batch of 8, N = {fmt_n(n)}",
+                           series))
     with open(os.path.join(docs, "latency.gp"), "w") as f:
         f.write("\n".join([
             SPDX,
