@@ -8,7 +8,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
 
 if(NOT GDB)
-  skip("no gdb on this machine")
+  skip_missing(gdb gdb)
 endif()
 
 file(MAKE_DIRECTORY ${WORK_DIR})

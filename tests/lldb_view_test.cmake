@@ -73,8 +73,8 @@ function(find_python_path)
   if(NOT candidates)
     set(tried "no folder found")
   endif()
-  string(CONCAT reason "lldb's Python module does not load (tried as "
-         "installed and PYTHONPATH=${tried}); Debian: python3-lldb-14")
+  missing_tool("lldb's Python module (tried as installed and PYTHONPATH=${tried})"
+               python3-lldb-14 reason)
   set(python_missing "${reason}" PARENT_SCOPE)
 endfunction()
 
@@ -106,10 +106,10 @@ endfunction()
 
 function(main)
   if(NOT LLDB)
-    skip("no lldb on this machine")
+    skip_missing(lldb lldb)
   endif()
   if(NOT PROGRAM)
-    skip("no clang++ on this machine to build the program lldb reads")
+    skip_missing(clang++ clang)
   endif()
   find_python_path()
   if(python_missing)

@@ -9,7 +9,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
 
 if(NOT PKG_CONFIG)
-  skip("no pkg-config on this machine")
+  skip_missing(pkg-config pkg-config)
 endif()
 
 # pkg_config(result args...): pkg-config's output for the moved copy, split

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: BSL-1.0
 # Helpers shared by the tests written as CMake scripts.
+include(${CMAKE_CURRENT_LIST_DIR}/skips.cmake)
 
 # run(command...): runs a command; a failure ends the script with its status.
 function(run)
@@ -14,8 +15,15 @@ endfunction()
 # SKIP_REGULAR_EXPRESSION matches. A script run by `cmake -P` cannot choose
 # its exit status, so the skip is told by its output.
 macro(skip reason)
-  message(STATUS "SKIPPED: ${reason}")
+  message(STATUS "${LINKED_STACK_SKIPPED}${reason}")
   return()
+endmacro()
+
+# skip_missing(tool package): skip(), naming the missing tool and the package
+# list that installs its Debian package.
+macro(skip_missing tool package)
+  missing_tool("${tool}" "${package}" skip_reason)
+  skip("${skip_reason}")
 endmacro()
 
 # files_under(dir result): the files below dir, relative to it and sorted.

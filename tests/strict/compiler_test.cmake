@@ -2,7 +2,8 @@
 # Builds one source with a compiler this build does not otherwise use, and
 # checks the result. Needs only CMake and the compiler.
 #
-# usage: cmake -DMODE=... -DCOMPILER=... -DSOURCE=... -DINCLUDE=...
+# usage: cmake -DMODE=... -DCOMPILER=... -DCOMPILER_NAME=...
+#              -DCOMPILER_PACKAGE=... -DSOURCE=... -DINCLUDE=...
 #              -DFLAGS=... -DWORK_DIR=... [-DGOLDEN=...] [-DARGUMENT=...]
 #              [-DMESSAGE=...] -P compiler_test.cmake
 #   MODE      compile: the source compiles (-c) with FLAGS;
@@ -10,7 +11,9 @@
 #             abort: it builds, and run with ARGUMENT writes MESSAGE and a
 #             line end, and nothing else, to standard error and ends in
 #             SIGABRT
-#   COMPILER  the compiler, or empty where this host has none: skipped
+#   COMPILER  the compiler, or empty where this host has none: skipped,
+#             naming COMPILER_NAME (the program looked for) and the package
+#             list that installs COMPILER_PACKAGE (its Debian package)
 #   INCLUDE   the directory of the header, given as a plain -I, as a user
 #             who copies it or adds it as a subdirectory gives it
 #   WORK_DIR  scratch directory for this case; left behind for inspection
@@ -90,7 +93,7 @@ endfunction()
 
 function(main)
   if(NOT COMPILER)
-    skip("the compiler this test names is not installed")
+    skip_missing("${COMPILER_NAME}" "${COMPILER_PACKAGE}")
   endif()
   file(REMOVE_RECURSE ${WORK_DIR})
   file(MAKE_DIRECTORY ${WORK_DIR})
