@@ -21,6 +21,7 @@
 
 #include "linked_stack.hpp"
 #include "linked_stack_pmr.hpp"
+#include "support/id_allocator.hpp"
 #include "support/test_allocator.hpp"
 
 namespace {
@@ -29,25 +30,7 @@ using linked_stack::Stack;
 
 // An allocator with an id and no construct() or destroy() of its own.
 template <typename T>
-struct IdAllocator {
-  using value_type = T;
-  explicit IdAllocator(int i = 0) noexcept : id(i) {}
-  template <typename U>
-  IdAllocator(const IdAllocator<U>& other) noexcept : id(other.id) {}
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept {
-    std::allocator<T>().deallocate(p, n);
-  }
-  template <typename U>
-  bool operator==(const IdAllocator<U>& other) const noexcept {
-    return id == other.id;
-  }
-  template <typename U>
-  bool operator!=(const IdAllocator<U>& other) const noexcept {
-    return id != other.id;
-  }
-  int id;
-};
+using IdAllocator = test_allocator::IdAllocator<T>;
 
 // An element that knows whether an allocator's construct() built it, and
 // counts the ones such a construct() built that went without its destroy().
@@ -153,7 +136,7 @@ struct PlainVectors {
   static Element value(int i) { return Element(static_cast<std::size_t>(i)); }
   static void check(const S& s) {
     for (const Element& e : s) {
-      EXPECT_EQ(e.get_allocator().id, 0)
+      EXPECT_EQ(e.get_allocator().id(), 0)
           << "the stack's allocator, which has no construct(), was handed on";
     }
   }

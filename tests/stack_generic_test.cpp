@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linked_stack.hpp"
+#include "support/id_allocator.hpp"
 #include "support/stack_test_util.hpp"
 
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
@@ -88,24 +89,8 @@ TEST(StackOfOddAddress, AssignmentsTakeNoAddressThroughTheElementsNamespace) {
 // allocator: read from the copy, since the source may live in an element the
 // assignment releases.
 template <typename T>
-struct PropagatingAllocator {
-  using value_type = T;
-  using propagate_on_container_copy_assignment = std::true_type;
-  int id = 1;
-  PropagatingAllocator() = default;
-  template <typename U>
-  PropagatingAllocator(const PropagatingAllocator<U>& other) : id(other.id) {}
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
-  friend bool operator==(const PropagatingAllocator& a,
-                         const PropagatingAllocator& b) {
-    return a.id == b.id;
-  }
-  friend bool operator!=(const PropagatingAllocator& a,
-                         const PropagatingAllocator& b) {
-    return !(a == b);
-  }
-};
+using PropagatingAllocator =
+    test_allocator::IdAllocator<T, test_allocator::PropagatesOnCopyOnly>;
 
 struct PropagatingTree {
   int label = 0;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "linked_stack.hpp"
+#include "support/id_allocator.hpp"
 #include "support/test_allocator.hpp"
 
 namespace {
@@ -28,34 +29,13 @@ using Neither = Propagation<false, false, false, false>;
 template <typename P>
 using StackOver = Stack<int, TestAllocator<int, P>>;
 
-// Serves from std::allocator; how it is built is what the traits ask about.
-// DefaultConstruction: 0 none, 1 noexcept, 2 may throw.
-template <typename T, typename DefaultConstruction>
-struct SimpleAllocator {
-  using value_type = T;
-  static constexpr int kDefault = DefaultConstruction::value;
-
-  template <int D = kDefault, std::enable_if_t<D == 1, int> = 0>
-  SimpleAllocator() noexcept {}
-  template <int D = kDefault, std::enable_if_t<D == 2, int> = 0>
-  SimpleAllocator() noexcept(false) {}
-  explicit SimpleAllocator(int) noexcept {}
-  template <typename U>
-  SimpleAllocator(const SimpleAllocator<U, DefaultConstruction>&) noexcept {}
-
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept {
-    std::allocator<T>().deallocate(p, n);
-  }
-  friend bool operator==(const SimpleAllocator&, const SimpleAllocator&) {
-    return true;
-  }
-  friend bool operator!=(const SimpleAllocator&, const SimpleAllocator&) {
-    return false;
-  }
-};
-using NoDefault = SimpleAllocator<int, std::integral_constant<int, 0>>;
-using ThrowingDefault = SimpleAllocator<int, std::integral_constant<int, 2>>;
+// How the allocator is built is what the traits ask about.
+template <test_allocator::DefaultConstruction D>
+using SimpleAllocator = test_allocator::IdAllocator<
+    int, test_allocator::Constructed<test_allocator::NonPropagating, D>>;
+using NoDefault = SimpleAllocator<test_allocator::DefaultConstruction::kNone>;
+using ThrowingDefault =
+    SimpleAllocator<test_allocator::DefaultConstruction::kMayThrow>;
 
 // Empty, and final: it cannot be an empty base.
 template <typename T>

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/id_allocator.hpp"
 #include "linked_stack.hpp"
 #include "linked_stack_pmr.hpp"
 #include "linked_stack_pool.hpp"
@@ -22,39 +23,13 @@
 namespace {
 
 // A stateful allocator: allocators compare equal when their ids do, so two
-// stacks can hold unequal ones. Propagate says whether it follows the
-// contents on copy assignment, move assignment and swap. It has no default
-// constructor, as many stateful allocators have none.
-template <typename T, typename Propagate>
-class IdAllocator {
- public:
-  using value_type = T;
-  using propagate_on_container_copy_assignment = Propagate;
-  using propagate_on_container_move_assignment = Propagate;
-  using propagate_on_container_swap = Propagate;
-
-  explicit IdAllocator(int id) noexcept : id_(id) {}
-  template <typename U>
-  IdAllocator(const IdAllocator<U, Propagate>& other) noexcept
-      : id_(other.id()) {}
-
-  int id() const noexcept { return id_; }
-
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept {
-    std::allocator<T>().deallocate(p, n);
-  }
-
-  friend bool operator==(const IdAllocator& a, const IdAllocator& b) noexcept {
-    return a.id_ == b.id_;
-  }
-  friend bool operator!=(const IdAllocator& a, const IdAllocator& b) noexcept {
-    return !(a == b);
-  }
-
- private:
-  int id_;
-};
+// stacks can hold unequal ones. P says whether it follows the contents on
+// copy assignment, move assignment and swap. It has no default constructor,
+// as many stateful allocators have none.
+template <typename T, typename P>
+using IdAllocator = test_allocator::IdAllocator<
+    T,
+    test_allocator::Constructed<P, test_allocator::DefaultConstruction::kNone>>;
 
 // An element aligned beyond what plain operator new guarantees anywhere.
 struct alignas(64) Wide {
@@ -210,8 +185,8 @@ void every_member(Checks& check, const char* type, const T (&v)[3],
   modifiers(check, v, alloc);
 }
 
-using NonPropagating = std::false_type;
-using Propagating = std::true_type;
+using test_allocator::NonPropagating;
+using test_allocator::Propagating;
 
 template <typename T>
 void over_allocators(Checks& check, const char* type, const T (&v)[3]) {

@@ -11,7 +11,9 @@
 // the kth allocation from now throw std::bad_alloc.
 //
 // The blocks come from the global aligned operator new, one per allocation,
-// so that a program counting those sees one block per node.
+// so that a program counting those sees one block per node. Its policy is a
+// Propagation (id_allocator.hpp), which may also cap max_size() (Limited),
+// so that a container over it is full early.
 #ifndef LINKED_STACK_TESTS_TEST_ALLOCATOR_HPP
 #define LINKED_STACK_TESTS_TEST_ALLOCATOR_HPP
 
@@ -20,10 +22,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory_resource>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "id_allocator.hpp"  // the propagation policies
 
 namespace test_allocator {
 
@@ -87,18 +92,23 @@ inline void count_down() {
   }
 }
 
-// The four allocator traits a container consults, as one type.
-template <bool CopyAssignment, bool MoveAssignment, bool Swap, bool AlwaysEqual>
-struct Propagation {
-  static constexpr bool copy_assignment = CopyAssignment;
-  static constexpr bool move_assignment = MoveAssignment;
-  static constexpr bool swap = Swap;
-  static constexpr bool always_equal = AlwaysEqual;
+// A policy P whose allocators' max_size() is MaxSize, whatever they allocate.
+template <typename P, std::size_t MaxSize>
+struct Limited : P {
+  static constexpr std::size_t max_size = MaxSize;
 };
 
-using Propagating = Propagation<true, true, true, false>;
-using NonPropagating = Propagation<false, false, false, false>;
-using AlwaysEqual = Propagation<false, false, false, true>;
+// What max_size() answers for an allocator of T under policy P: P's cap,
+// else what std::allocator_traits would answer without a max_size().
+template <typename T, typename P, typename = void>
+struct MaxSizeOf {
+  static constexpr std::size_t value =
+      std::numeric_limits<std::size_t>::max() / sizeof(T);
+};
+template <typename T, typename P>
+struct MaxSizeOf<T, P, std::void_t<decltype(P::max_size)>> {
+  static constexpr std::size_t value = P::max_size;
+};
 
 template <typename T, typename P>
 class TestAllocator {
@@ -117,6 +127,8 @@ class TestAllocator {
       : id_(other.id()) {}
 
   int id() const noexcept { return id_; }
+
+  std::size_t max_size() const noexcept { return MaxSizeOf<T, P>::value; }
 
   T* allocate(std::size_t n) {
     count_down();
