@@ -113,6 +113,11 @@ using NonPropagatingStack =
 template <typename T>
 using AlwaysEqualStack =
     linked_stack::Stack<T, TestAllocator<T, test_allocator::AlwaysEqual>>;
+// Full at four elements: its allocator's max_size() is 4.
+template <typename T>
+using SmallStack = linked_stack::Stack<
+    T,
+    TestAllocator<T, test_allocator::Limited<test_allocator::Propagating, 4>>>;
 template <typename T>
 using PmrStack = linked_stack::pmr::Stack<T>;
 template <typename T>
@@ -121,7 +126,7 @@ using PoolStack = linked_stack::pool::Stack<T>;
 // The stack kinds, in the order an input's records number them.
 using StackKinds =
     StackKindList<DefaultStack, PropagatingStack, NonPropagatingStack,
-                  AlwaysEqualStack, PmrStack, PoolStack>;
+                  AlwaysEqualStack, PmrStack, PoolStack, SmallStack>;
 
 }  // namespace stack_fuzz
 

@@ -7,8 +7,10 @@
 #ifndef LINKED_STACK_FUZZ_MODEL_HPP
 #define LINKED_STACK_FUZZ_MODEL_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,6 +25,12 @@
 namespace stack_fuzz {
 
 using ::MallocAllocator;
+
+// From version 2, max_size() is what the allocator allows for nodes (at most
+// INT_MAX), and assigning a braced list keeps the stack's allocator with the
+// strong guarantee of a copy assignment. Before, max_size() was INT_MAX, and
+// a list was moved in from a stack with a default-made allocator.
+constexpr bool kVersion2 = LINKED_STACK_VERSION_MAJOR >= 2;
 
 // A model's elements, from the bottom up; back() is the top.
 using Ids = std::vector<Id, MallocAllocator<Id>>;
@@ -51,7 +59,27 @@ class ModelStack {
   bool empty() const { return ids_.empty(); }
   Id top() const { return ids_.back(); }
 
+  // The largest size() the stack can reach.
+  std::size_t max_size() const {
+    constexpr std::size_t kInts = std::numeric_limits<int>::max();
+    if constexpr (kVersion2) {
+      using Nodes =
+          typename Traits::template rebind_traits<linked_stack::Node<T>>;
+      const typename Traits::template rebind_alloc<linked_stack::Node<T>> nodes(
+          allocator());
+      return std::min<std::size_t>(kInts, Nodes::max_size(nodes));
+    } else {
+      return kInts;
+    }
+  }
+
   void push(Id id) { ids_.push_back(id); }
+  // Pushes stack b's elements in the order its iterators visit them, top
+  // first: its top ends deepest.
+  void push_each_of(const Ids& b) {
+    const Ids pushed(b.rbegin(), b.rend());  // b may be ids_
+    ids_.insert(ids_.end(), pushed.begin(), pushed.end());
+  }
   // On an empty stack too: a no-op.
   void pop() {
     if (!ids_.empty()) {
@@ -77,6 +105,18 @@ class ModelStack {
   void copy_assign(const ModelStack& from) {
     assign_allocator(from.allocator(), kCopyPropagates);
     ids_ = from.ids_;
+  }
+
+  // Assigning a braced list: the list's elements, with this model's
+  // allocator; before version 2, a move assignment from a list's stack whose
+  // allocator, made, was default-made.
+  void assign_list(const A& made, const Ids& ids) {
+    if constexpr (kVersion2) {
+      ids_ = ids;
+    } else {
+      ModelStack listed(made, ids);
+      move_assign(listed);
+    }
   }
 
   // Takes from's elements, leaving it empty; from may be this model.

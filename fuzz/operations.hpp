@@ -6,12 +6,17 @@
 #ifndef LINKED_STACK_FUZZ_OPERATIONS_HPP
 #define LINKED_STACK_FUZZ_OPERATIONS_HPP
 
+#include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+#if __cplusplus >= 202002L && __has_include(<version>)
+#include <version>
+#endif
 
 #include "elements.hpp"
 #include "harness.hpp"
@@ -22,10 +27,32 @@
 namespace stack_fuzz {
 namespace operations {
 
-// Pushes onto a stack kMaxDepth deep are skipped.
+// Pushes onto a stack kMaxDepth deep are skipped, and so are those onto a
+// stack that holds max_size() elements but in max_size_push.
 template <typename S>
 bool full(const Harness<S>& h, int a) {
-  return h.model(a).size() >= kMaxDepth;
+  return h.model(a).size() >= std::min(kMaxDepth, h.model(a).max_size());
+}
+
+// Runs push on stack a with the armed failures live; returns whether it
+// completed, and sets refused if it threw std::length_error, which it must
+// do exactly when the model says the push goes beyond max_size().
+template <typename S, typename Push>
+bool push_within_max_size(Harness<S>& h, int a, std::size_t pushed, Push push) {
+  bool refused = false;
+  const bool completed = h.run([&] {
+    try {
+      push();
+    } catch (const std::length_error&) {
+      refused = true;
+    }
+  });
+  const auto& m = h.model(a);
+  const bool beyond = pushed > m.max_size() - m.size();
+  require(!completed || refused == beyond,
+          refused ? "a push within max_size() threw std::length_error"
+                  : "a push went beyond max_size()");
+  return completed && !refused;
 }
 
 // Stack b after an element-by-element move out of it failed: its elements
@@ -317,6 +344,77 @@ void move_with_allocator(Harness<S>& h, int a, int b) {
   }
 }
 
+// Assigns a braced list of two values to stack a.
+template <typename S>
+void assign_list(Harness<S>& h, int a, Id id) {
+  using E = Element<typename S::value_type>;
+  const Id ids[] = {id, static_cast<Id>((id + 5) % kValues)};
+  const std::initializer_list<typename S::value_type> list = {E::make(ids[0]),
+                                                              E::make(ids[1])};
+  h.exchanged(a, a);
+  if (h.run([&] { h.stack(a) = list; })) {
+    const auto after = h.stack(a).get_allocator();
+    if constexpr (!kVersion2 && Harness<S>::Model::kMovePropagates) {
+      require(h.is_default(after),
+              "a list's stack has another allocator than a default-made one");
+    }
+    h.model(a).assign_list(after, Ids(std::begin(ids), std::end(ids)));
+  }
+}
+
+// max_size(), and at max_size() a push, which must throw std::length_error
+// before allocating and change nothing. Only a stack over an allocator with
+// a small max_size() gets there.
+template <typename S>
+void max_size_push(Harness<S>& h, int a, Id id) {
+  h.keeps_blocks();
+  const S& s = h.stack(a);
+  require(static_cast<std::size_t>(s.max_size()) == h.model(a).max_size(),
+          "max_size() differs");
+  if (h.model(a).size() != h.model(a).max_size()) return;
+  const auto value = Element<typename S::value_type>::make(id);
+  push_within_max_size(h, a, 1, [&] { h.stack(a).push(value); });
+}
+
+#if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
+// Pushes stack b's elements onto stack a with push_range; stack b may be
+// stack a. Beyond max_size(), it must throw std::length_error and change
+// nothing.
+template <typename S>
+void push_range(Harness<S>& h, int a, int b) {
+  const std::size_t pushed = h.model(b).size();
+  if (h.model(a).size() + pushed > kMaxDepth) return;
+  h.exchanged(a, b);
+  if (push_within_max_size(h, a, pushed,
+                           [&] { h.stack(a).push_range(h.stack(b)); })) {
+    h.model(a).push_each_of(h.model(b).ids());
+  }
+}
+
+// From an iterator and a sentinel of another type: the first n of stack b's
+// values, bottom first, counted off a vector, with stack a's allocator,
+// moved into stack a.
+template <typename S>
+void construct_from_sentinel(Harness<S>& h, int a, int b, int n) {
+  h.exchanged(a, a);
+  const Ids& source = h.model(b).ids();
+  const std::size_t taken = static_cast<std::size_t>(n) % (source.size() + 1);
+  std::vector<typename S::value_type> values;
+  for (std::size_t i = 0; i < taken; ++i) {
+    values.push_back(Element<typename S::value_type>::make(source[i]));
+  }
+  const auto counted = static_cast<std::ptrdiff_t>(taken);
+  if (h.run([&] {
+        h.stack(a) = S(std::counted_iterator(values.begin(), counted),
+                       std::default_sentinel, h.stack(a).get_allocator());
+      })) {
+    typename Harness<S>::Model made(
+        h.model(a).allocator(), Ids(source.begin(), source.begin() + counted));
+    h.model(a).move_assign(made);
+  }
+}
+#endif
+
 }  // namespace operations
 
 // Runs the stack operation r names on harness h. The records that arm a
@@ -365,6 +463,20 @@ void apply(Harness<S>& h, const Record& r) {
       return copy_with_allocator(h, r.a, r.b);
     case Op::kMoveWithAllocator:
       return move_with_allocator(h, r.a, r.b);
+    case Op::kAssignList:
+      return assign_list(h, r.a, r.value());
+    case Op::kMaxSizePush:
+      return max_size_push(h, r.a, r.value());
+#if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
+    case Op::kPushRange:
+      return push_range(h, r.a, r.b);
+    case Op::kConstructFromSentinel:
+      return construct_from_sentinel(h, r.a, r.b, r.argument);
+#else
+    case Op::kPushRange:
+    case Op::kConstructFromSentinel:
+      return;  // C++20's
+#endif
     case Op::kArmAllocationFailure:
     case Op::kArmCopyFailure:
     case Op::kArmAllocatorFailure:

@@ -46,6 +46,10 @@ enum class Op : std::uint8_t {
   kArmAllocatorFailure,
   kCopyWithAllocator,
   kMoveWithAllocator,
+  kAssignList,
+  kMaxSizePush,
+  kPushRange,              // C++20 builds; elsewhere no operation
+  kConstructFromSentinel,  // C++20 builds; elsewhere no operation
   kCount
 };
 
