@@ -6,7 +6,9 @@
 #                      installed copy only;
 #   MODE=subproject    adds the source tree with FetchContent, and checks that
 #                      this brings no demo, tests or benchmarks, and installs
-#                      nothing.
+#                      nothing;
+#   MODE=add_subdirectory  the same through add_subdirectory.
+# The CMake running this script is the one the consumer is built with.
 # The consumer is configured with CMake's warnings for developers as errors,
 # so that a policy left unset by this project's policy range fails the test.
 #
@@ -98,8 +100,13 @@ if(MODE STREQUAL "find_package")
   configure_consumer("-DCMAKE_PREFIX_PATH=${prefix}" ${find_root}
                      -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
   build_and_run_consumer()
-elseif(MODE STREQUAL "subproject")
-  configure_consumer("-DLINKED_STACK_SOURCE_DIR=${SOURCE_DIR}")
+elseif(MODE MATCHES "^(subproject|add_subdirectory)$")
+  set(add_subdirectory OFF)
+  if(MODE STREQUAL "add_subdirectory")
+    set(add_subdirectory ON)
+  endif()
+  configure_consumer("-DLINKED_STACK_SOURCE_DIR=${SOURCE_DIR}"
+                     -DLINKED_STACK_ADD_SUBDIRECTORY=${add_subdirectory})
   build_and_run_consumer()
   expect_nothing_installed()
 else()
