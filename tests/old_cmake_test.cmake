@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: BSL-1.0
-# Builds tests/consumer against the source tree, through add_subdirectory and
-# through FetchContent, and against the package that cmake installs, with
-# Debian 11's cmake (3.18): older than the file sets (3.23) that a newer
-# CMake uses. That cmake is fetched as Debian
-# packages from the archive this machine's apt already uses, with those of
-# its libraries this machine lacks, and unpacked under CACHE_DIR, never
-# installed; a later run reuses it.
+# Builds tests/consumer with Debian 11's cmake (3.18), which predates the
+# file sets (3.23) a newer CMake uses: against the source tree, through
+# add_subdirectory and through FetchContent, and against the packages that
+# cmake and the CMake running this script install. That cmake is fetched as
+# Debian packages from the archive this machine's apt already uses, with
+# those of its libraries this machine lacks, and unpacked under CACHE_DIR,
+# never installed; a later run reuses it.
 #
-# Expects: SOURCE_DIR, WORK_DIR, CACHE_DIR, GENERATOR and CXX_COMPILER.
+# Expects: SOURCE_DIR, BUILD_DIR (this project's build tree, installed by
+# the CMake running this script), WORK_DIR, CACHE_DIR, GENERATOR and
+# CXX_COMPILER.
 # Skipped where there is no apt (not Debian), or
 # where apt names no Debian archive.
 include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
@@ -144,12 +146,24 @@ run("${old_cmake}" -S "${SOURCE_DIR}" -B "${project_build}" -G "${GENERATOR}"
     -DLINKED_STACK_BUILD_BENCHMARKS=OFF -DLINKED_STACK_BUILD_DEMO=OFF)
 
 # Each consumer test run by that cmake: the source tree taken in both ways,
-# and the installed package, which must hold what a newer CMake installs.
+# and the package that cmake installs, which must hold what a newer CMake
+# installs.
 foreach(mode add_subdirectory subproject find_package)
   run("${old_cmake}" -DMODE=${mode} "-DSOURCE_DIR=${SOURCE_DIR}"
       "-DBUILD_DIR=${project_build}" "-DWORK_DIR=${WORK_DIR}/${mode}"
       "-DGENERATOR=${GENERATOR}" "-DCXX_COMPILER=${CXX_COMPILER}"
       -P "${CMAKE_CURRENT_LIST_DIR}/consumer_test.cmake")
 endforeach()
+
+# The package as the CMake running this script installs it (with file
+# sets), found by the old one.
+set(new_install "${WORK_DIR}/newer_install")
+file(REMOVE_RECURSE "${new_install}")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${new_install}")
+run("${old_cmake}" -DMODE=find_package "-DPREFIX=${new_install}"
+    "-DSOURCE_DIR=${SOURCE_DIR}" "-DWORK_DIR=${WORK_DIR}/newer_find_package"
+    "-DGENERATOR=${GENERATOR}" "-DCXX_COMPILER=${CXX_COMPILER}"
+    -P "${CMAKE_CURRENT_LIST_DIR}/consumer_test.cmake")
 message(STATUS "with CMake ${expected_version}: the consumer built through "
-               "add_subdirectory, FetchContent and the installed package")
+               "add_subdirectory, FetchContent, and the packages this and "
+               "CMake ${CMAKE_VERSION} install")
