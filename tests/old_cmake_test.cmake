@@ -101,10 +101,15 @@ function(fetch_old_cmake)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "apt-get download ${packages} failed (${status})")
   endif()
+  # Unpacked beside, and moved in place once whole, so that an interrupted
+  # run leaves no cmake that a later one would take.
+  set(partial "${unpacked}.partial")
+  file(REMOVE_RECURSE "${partial}")
   file(GLOB archives "${debs}/*.deb")
   foreach(archive IN LISTS archives)
-    run(dpkg-deb -x "${archive}" "${unpacked}")
+    run(dpkg-deb -x "${archive}" "${partial}")
   endforeach()
+  file(RENAME "${partial}" "${unpacked}")
 endfunction()
 
 # The library directories of the unpacked packages, for the loader.
