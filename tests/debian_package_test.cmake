@@ -97,6 +97,11 @@ endfunction()
 function(build_package deb)
   set(source "${WORK_DIR}/source")
   copy_sources("${source}")
+  # Built as Debian builds it, with the default compiler and flags, whatever
+  # the preset running the test puts in the environment (asan-m32's -m32).
+  foreach(variable CC CXX CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+    unset(ENV{${variable}})
+  endforeach()
   execute_process(COMMAND dpkg-buildpackage -us -uc -b
                   WORKING_DIRECTORY "${source}" OUTPUT_VARIABLE log
                   ERROR_VARIABLE log RESULT_VARIABLE status)
