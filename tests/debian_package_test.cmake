@@ -2,6 +2,9 @@
 # The Debian package of debian/:
 #   MODE=version  debian/changelog's newest entry is of VERSION (the header's),
 #                 whatever its Debian revision. Needs only CMake.
+#   MODE=copyright  debian/copyright, LICENSE and .reuse/dep5 name the same
+#                 holder, and debian/copyright and LICENSE hold the licence
+#                 text of LICENSES/BSL-1.0.txt. Needs only CMake.
 #   MODE=build    builds the package with dpkg-buildpackage from a scratch
 #                 copy of the source tree, checks it with lintian, checks that
 #                 it holds what CMake's install rules install (with Debian's
@@ -13,6 +16,7 @@
 # Expects: MODE, SOURCE_DIR, VERSION, and for MODE=build also BUILD_DIR,
 # WORK_DIR, GENERATOR, CXX_COMPILER and PKG_CONFIG (empty if there is none),
 # and optionally CONFIG. Any of the paths may hold blanks.
+cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
 
 set(binary_package liblinked-stack-dev)
@@ -37,6 +41,68 @@ function(check_version)
                         "${VERSION} (dch -v ${VERSION}-1)")
   endif()
   message(STATUS "debian/changelog is of version ${version}, as the header")
+endfunction()
+
+# The paragraph of a machine-readable copyright file (debian/copyright,
+# .reuse/dep5) that begins with `first`, its lines in a list.
+function(copyright_paragraph file first result)
+  file(READ "${SOURCE_DIR}/${file}" text)
+  string(ASCII 30 separator)
+  string(REGEX REPLACE "\n\n+" "${separator}" text "${text}")
+  string(REPLACE ";" "\\;" text "${text}")
+  string(REPLACE "${separator}" ";" paragraphs "${text}")
+  foreach(paragraph IN LISTS paragraphs)
+    string(REGEX REPLACE "\n$" "" paragraph "${paragraph}")
+    string(REPLACE "\n" ";" lines "${paragraph}")
+    list(GET lines 0 line)
+    if(line STREQUAL first)
+      set(${result} "${lines}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${file} has no paragraph '${first}'")
+endfunction()
+
+# The holder a copyright file gives for all files ("Files: *").
+function(files_copyright file result)
+  copyright_paragraph("${file}" "Files: *" lines)
+  list(FILTER lines INCLUDE REGEX "^Copyright: ")
+  list(TRANSFORM lines REPLACE "^Copyright: " "")
+  set(${result} "${lines}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same what actual expected)
+  if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "${what}:\n${actual}\nexpected\n${expected}")
+  endif()
+endfunction()
+
+function(check_copyright)
+  file(READ "${SOURCE_DIR}/LICENSES/BSL-1.0.txt" licence)
+  file(READ "${SOURCE_DIR}/LICENSE" license_file)
+  if(NOT license_file MATCHES "^Copyright ([^\n]+)\n\n")
+    message(FATAL_ERROR "LICENSE does not begin with its Copyright line")
+  endif()
+  set(holder "${CMAKE_MATCH_1}")
+  string(LENGTH "${CMAKE_MATCH_0}" length)
+  string(SUBSTRING "${license_file}" ${length} -1 license_text)
+  expect_same("LICENSE's licence text" "${license_text}" "${licence}")
+
+  files_copyright(debian/copyright debian_holder)
+  expect_same("debian/copyright's holder" "${debian_holder}" "${holder}")
+  files_copyright(.reuse/dep5 reuse_holder)
+  expect_same(".reuse/dep5's holder" "${reuse_holder}" "${holder}")
+
+  # The licence paragraph's text, each line indented by one blank and an
+  # empty line written as " .".
+  copyright_paragraph(debian/copyright "License: BSL-1.0" lines)
+  list(REMOVE_AT lines 0)
+  list(TRANSFORM lines REPLACE "^ \\.$" "")
+  list(TRANSFORM lines REPLACE "^ " "")
+  list(JOIN lines "\n" debian_text)
+  expect_same("debian/copyright's licence text" "${debian_text}\n"
+              "${licence}")
+  message(STATUS "one holder (${holder}) and one licence text throughout")
 endfunction()
 
 # The Debian packages giving the tools MODE=build needs that are missing: a
@@ -233,6 +299,8 @@ endfunction()
 
 if(MODE STREQUAL "version")
   check_version()
+elseif(MODE STREQUAL "copyright")
+  check_copyright()
 elseif(MODE STREQUAL "build")
   check_build()
 else()
