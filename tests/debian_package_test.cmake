@@ -13,9 +13,10 @@
 #                 tests/consumer against the unpacked copy through
 #                 find_package and through pkg-config.
 #
-# Expects: MODE, SOURCE_DIR, VERSION, and for MODE=build also BUILD_DIR,
-# WORK_DIR, GENERATOR, CXX_COMPILER and PKG_CONFIG (empty if there is none),
-# and optionally CONFIG. Any of the paths may hold blanks.
+# Expects: MODE and SOURCE_DIR; VERSION but for MODE=copyright; for
+# MODE=build also BUILD_DIR, WORK_DIR, GENERATOR, CXX_COMPILER and
+# PKG_CONFIG (empty if there is none), and optionally CONFIG. Any of the
+# paths may hold blanks.
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
 
