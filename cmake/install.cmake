@@ -6,9 +6,17 @@
 include(CMakePackageConfigHelpers)
 
 # The include directory is also recorded plainly, for consumers whose CMake
-# predates file sets (3.23) and so ignores the exported one.
-install(TARGETS linked_stack EXPORT linked_stack_targets FILE_SET HEADERS
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# predates file sets (3.23) and so ignores the exported one. A CMake without
+# file sets installs the same headers to the same place as files.
+if(CMAKE_VERSION VERSION_LESS 3.23)
+  install(TARGETS linked_stack EXPORT linked_stack_targets
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${linked_stack_headers}
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+else()
+  install(TARGETS linked_stack EXPORT linked_stack_targets FILE_SET HEADERS
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 if(LINKED_STACK_INSTALL_DEMO)
   install(TARGETS linked_stack_demo
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -36,12 +44,15 @@ set(pkgconfig_dir ${CMAKE_INSTALL_DATADIR}/pkgconfig)
 if(IS_ABSOLUTE ${pkgconfig_dir})
   set(pc_prefix ${CMAKE_INSTALL_PREFIX})
 else()
-  set(pc_prefix /)
-  cmake_path(RELATIVE_PATH pc_prefix BASE_DIRECTORY /${pkgconfig_dir})
+  file(RELATIVE_PATH pc_prefix /${pkgconfig_dir} /)
+  string(REGEX REPLACE "/$" "" pc_prefix ${pc_prefix})
   set(pc_prefix "\${pcfiledir}/${pc_prefix}")
 endif()
-cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_INCLUDEDIR BASE_DIRECTORY "\${prefix}"
-           OUTPUT_VARIABLE pc_includedir)
+if(IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
+  set(pc_includedir ${CMAKE_INSTALL_INCLUDEDIR})
+else()
+  set(pc_includedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
 configure_file(cmake/linked_stack.pc.in ${PROJECT_BINARY_DIR}/linked_stack.pc
                @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/linked_stack.pc
@@ -56,9 +67,11 @@ set(natvis_dir ${CMAKE_INSTALL_DATADIR}/linked_stack/natvis)
 install(FILES natvis/linked_stack.natvis DESTINATION ${natvis_dir})
 # The installed package hands the installed view on to the programs built for
 # Windows with the header, as the build tree hands on its own.
-cmake_path(ABSOLUTE_PATH natvis_dir BASE_DIRECTORY "$<INSTALL_PREFIX>"
-           OUTPUT_VARIABLE installed_natvis)
-cmake_path(APPEND installed_natvis linked_stack.natvis)
+if(IS_ABSOLUTE ${natvis_dir})
+  set(installed_natvis ${natvis_dir}/linked_stack.natvis)
+else()
+  set(installed_natvis $<INSTALL_PREFIX>/${natvis_dir}/linked_stack.natvis)
+endif()
 target_sources(linked_stack INTERFACE
                $<INSTALL_INTERFACE:$<$<PLATFORM_ID:Windows>:${installed_natvis}>>)
 

@@ -3,17 +3,21 @@
 # user would take it in:
 #   MODE=find_package  installs the project from its build tree into a scratch
 #                      prefix, checks the installed files, and finds that
-#                      installed copy only;
+#                      installed copy only; given PREFIX, finds the copy
+#                      already there instead, and installs nothing;
 #   MODE=subproject    adds the source tree with FetchContent, and checks that
 #                      this brings no demo, tests or benchmarks, and installs
-#                      nothing.
+#                      nothing;
+#   MODE=add_subdirectory  the same through add_subdirectory.
+# The CMake running this script is the one the consumer is built with.
 # The consumer is configured with CMake's warnings for developers as errors,
 # so that a policy left unset by this project's policy range fails the test.
 #
 # Expects: MODE, BUILD_DIR, SOURCE_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, and
 # optionally CONFIG (the build's configuration), PLATFORM (a Visual Studio
 # generator's -A), and TOOLCHAIN_FILE and EMULATOR (a ;-list) for a cross
-# build. Any of the paths may hold blanks or characters special in patterns.
+# build, and LINKED_STACK_FIND_VERSION (the version find_package asks for).
+# Any of the paths may hold blanks or characters special in patterns.
 include(${CMAKE_CURRENT_LIST_DIR}/script_util.cmake)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -90,16 +94,29 @@ endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 if(MODE STREQUAL "find_package")
-  install_into_prefix()
-  set(find_root)
-  if(TOOLCHAIN_FILE)
-    set(find_root "-DCMAKE_FIND_ROOT_PATH=${prefix}")
+  if(PREFIX)
+    set(prefix "${PREFIX}")
+  else()
+    install_into_prefix()
   endif()
-  configure_consumer("-DCMAKE_PREFIX_PATH=${prefix}" ${find_root}
+  set(find_options)
+  if(TOOLCHAIN_FILE)
+    list(APPEND find_options "-DCMAKE_FIND_ROOT_PATH=${prefix}")
+  endif()
+  if(LINKED_STACK_FIND_VERSION)
+    list(APPEND find_options
+         "-DLINKED_STACK_FIND_VERSION=${LINKED_STACK_FIND_VERSION}")
+  endif()
+  configure_consumer("-DCMAKE_PREFIX_PATH=${prefix}" ${find_options}
                      -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
   build_and_run_consumer()
-elseif(MODE STREQUAL "subproject")
-  configure_consumer("-DLINKED_STACK_SOURCE_DIR=${SOURCE_DIR}")
+elseif(MODE MATCHES "^(subproject|add_subdirectory)$")
+  set(add_subdirectory OFF)
+  if(MODE STREQUAL "add_subdirectory")
+    set(add_subdirectory ON)
+  endif()
+  configure_consumer("-DLINKED_STACK_SOURCE_DIR=${SOURCE_DIR}"
+                     -DLINKED_STACK_ADD_SUBDIRECTORY=${add_subdirectory})
   build_and_run_consumer()
   expect_nothing_installed()
 else()

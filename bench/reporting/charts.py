@@ -7,7 +7,10 @@ import os
 from .markdown import fmt_n, title
 from .measurements import spread
 
+# The licence line of the gnuplot scripts written; not this file's own.
+# REUSE-IgnoreStart
 SPDX = "# SPDX-License-Identifier: BSL-1.0"
+# REUSE-IgnoreEnd
 # One colour and one marker per series, as many as the roster has rows: more
 # than gnuplot's eight default colours.
 COLOURS = ["#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#42d4f4",
