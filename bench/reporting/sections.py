@@ -61,16 +61,35 @@ def targets_section(res, targets):
         if t.name == "default path":
             continue  # its table is the instruction section's
         lines += [f"### {t.name}", "", t.rule + ":", ""]
+        if t.not_applicable:
+            lines += [f"Not judged: {t.not_applicable}. The figures, for the "
+                      "record:", ""]
         lines += table(
             ["", "median (least–greatest)", "limit", ""],
-            [(c.label, fmt_spread(c.spread(), lambda x: f"{x:.2f}")
-              + t.unit, ("≥ " if c.at_least else "≤ ") + f"{c.limit:g}"
-              + t.unit, "met" if c.met else f"**missed**: {c.miss()}")
-             for c in t.checks])
+            [check_row(t, c) for c in t.checks]
+            + [check_row(t, c, judged=False) for c in t.beside])
+        if t.not_applicable:
+            continue
         missed = [c for c in t.checks if not c.met]
         for c in missed:
             lines += [f"Where it goes, {c.label}: " + " ".join(t.why(c)), ""]
     return lines
+
+
+def check_row(target, check, judged=True):
+    """A check's row: its spread, its limit and how it fares; a check
+    beside the verdict (another compiler's) says so."""
+    if not check.values:
+        return (check.label, "not measured", "", "")
+    fares = "met" if check.met else f"missed: {check.miss()}"
+    if judged:
+        fares = fares if check.met else f"**{fares}**"
+    else:
+        fares = f"beside, not judged: {fares}"
+    return (check.label,
+            fmt_spread(check.spread(), lambda x: f"{x:.2f}") + target.unit,
+            ("≥ " if check.at_least else "≤ ") + f"{check.limit:g}"
+            + target.unit, fares)
 
 
 def relinking_section(res, _targets):
