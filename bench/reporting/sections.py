@@ -4,6 +4,7 @@ the report writes them. Each reads the measurements; none measures."""
 import os
 import platform
 
+from . import readme
 from . import targets as tg
 from .markdown import (build_header, fmt_n, fmt_ns, fmt_ratio, fmt_spread,
                        table, title)
@@ -32,7 +33,31 @@ def intro_section(res, _targets):
         "that a slow spell of this shared machine moves both sides of it. "
         "Each figure is the median and, in brackets, the least and the "
         "greatest over the rounds. A target is met only if its whole spread "
-        f"meets it, over at least {tg.RUNS_NEEDED} runs.", "",
+        "meets it (or its median, where it says \"by median\"), over at "
+        f"least {tg.RUNS_NEEDED} runs.", "",
+        "**Warm or cold, by value or by reference.** Inside its process a "
+        "case runs a fixed number of iterations: enough fills of N for "
+        "2·10⁶ elements (2,000 at N = 10³), or 2·10⁶ steady pairs. Only "
+        "the first iteration meets cold memory; every later one takes the "
+        "memory the one before gave back (glibc's freed chunks, the pages "
+        "already faulted in, warm caches), as a loop does that builds and "
+        "drops stacks again and again in a long-running program. The "
+        "first fill of a process, with nothing cached, is its own pattern "
+        "(one iteration per process), as a short program's one big stack "
+        "is. And the container is a local of the benchmark's function, so "
+        "the compiler may keep its fields (the pool's free-list and bump "
+        "pointers too) in registers across the loop; the rows ending in `&` "
+        "hold it in a heap object reached through a pointer the compiler "
+        "cannot see through, so that every field is stored and reloaded "
+        "around each push, as in a loop over a stack that is a member of "
+        "another object or a reference parameter of a function not "
+        "inlined. A harness that differs in these two ways finds the pool "
+        "further from the vector: \"Two harnesses\" under Earlier "
+        "measurements has the figures. "
+        "A user's loop over a stack it owns locally resembles the rows "
+        "held by value; one over a stack kept in an object, the rows "
+        "held by reference; a program that fills one stack once, the "
+        "first fill.", "",
         "The containers, as the benchmark binary lists them "
         "(`stack_bench --roster`; the templates are in bench/peers.hpp):",
         "",
@@ -105,7 +130,7 @@ def relinking_section(res, _targets):
             if subject["held"] != "value":
                 continue
             floor, no_temp = res.partner(subject, f), res.partner(subject, t)
-            for p in subject["patterns"]:
+            for p in counted_patterns(res, subject):
                 row = [f"{label}, {p}"]
                 for b in res.builds:
                     c = res.counts[b]
@@ -207,6 +232,13 @@ def instruction_ratio_section(res, _targets):
     return lines
 
 
+def counted_patterns(res, row):
+    """The patterns of a row whose instructions were counted (a first fill
+    is not)."""
+    return [p for p in row["patterns"]
+            if (p, row["name"]) in res.counts[res.builds[0]]]
+
+
 def ratio_cell(subject, floor, difference_format):
     r = subject / floor
     text = f"{r:.3f} ({subject - floor:+{difference_format}})"
@@ -237,7 +269,7 @@ def temp_section(res, _targets):
     two-field one."""
     rows = []
     for f, t in res.pairs("floor", "no_temp"):
-        for p in f["patterns"]:
+        for p in counted_patterns(res, f):
             rows.append([f"{p}, `{f['name']}` / `{t['name']}`"] + [
                 temp_cell(res.counts[b][(p, f["name"])].total,
                           res.counts[b][(p, t["name"])].total)
@@ -268,7 +300,9 @@ def instruction_detail_section(res, _targets):
              "resources). \"not counted\": callgrind counted less than one "
              "instruction per element inside the function, so it lost track "
              "of the function in that build (not investigated further).", ""]
-    for p in res.patterns():
+    for p in [p for p in res.patterns()
+              if any((p, c) in res.counts[b] for b in res.builds
+                     for c in res.containers())]:
         rows = [[f"`{c}`"] + [
             f"{res.counts[b][(p, c)].total:.2f} / "
             f"{res.counts[b][(p, c)].own:.2f}" if (p, c) in res.counts[b]
@@ -371,8 +405,11 @@ def compile_time_section(res, _targets):
                                             for b, s in columns], rows))
 
 
-COMPARED = [("pool", "vector"), ("pool", "deque"), ("subject", "vector"),
+COMPARED = [("pool", "vector"), ("pool", "deque"), ("pool", "chain_floor"),
+            ("vector", "array_floor"), ("subject", "vector"),
             ("subject", "floor"), ("alloc_subject", "vector")]
+# The pairs shown held by reference as well as by value.
+BOTH_WAYS = {("pool", "vector")}
 
 
 def times_section(res, _targets):
@@ -391,7 +428,9 @@ def times_section(res, _targets):
             for n in sizes] for c in res.timed_containers()]
         for role, against in COMPARED:
             for a, z in res.pairs(role, against):
-                if a["held"] != "value" or p not in a["patterns"]:
+                if p not in a["patterns"] or (
+                        a["held"] != "value"
+                        and (role, against) not in BOTH_WAYS):
                     continue
                 rows.append([f"*{a['name']} / {z['name']}*"] + [
                     fmt_ratio(spread(r)) if (r := res.ratios(
@@ -452,8 +491,8 @@ def machine_section(res, _targets):
     return ["## Machine", ""] + table(["", ""], rows, ["---", "---"])
 
 
-SECTIONS = [intro_section, targets_section, relinking_section,
-            latency_section, instruction_ratio_section, temp_section,
+SECTIONS = [intro_section, targets_section, readme.section,
+            relinking_section, latency_section, instruction_ratio_section, temp_section,
             instruction_detail_section, demo_section, code_size_section,
             heap_section, peak_section, compile_time_section, times_section,
             earlier_section, builds_section, machine_section]
