@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <memory_resource>
-#include <optional>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -161,16 +161,20 @@ void first_fill(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Prepared<C>::prepare(n);
   for (auto _ : state) {
-    std::optional<C> c(std::in_place);
+    // Made in place rather than in a std::optional, whose storage g++
+    // takes for uninitialised here.
+    alignas(C) unsigned char place[sizeof(C)];
+    C* c = ::new (static_cast<void*>(place)) C;
     fill<C, T>(*c, n);
-    if (c->top() != element<Pushed<T>>(n - 1)) {
+    const bool built = c->top() == element<Pushed<T>>(n - 1);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    c->~C();
+    state.ResumeTiming();
+    if (!built) {
       state.SkipWithError("wrong top after the pushes");
       break;
     }
-    benchmark::ClobberMemory();
-    state.PauseTiming();
-    c.reset();
-    state.ResumeTiming();
   }
   set_elements(state, n);
 }
