@@ -81,12 +81,15 @@ def choice_rows(res):
     for when, choose, c in CHOICES:
         if c not in res.roster:
             continue
-        worst = ("1: a growth copies every element" if c == vector
-                 else latency_ratio(res, c, vector, "max"))
+        if c == vector:
+            times = "1; 1"
+            worst = "1: a growth copies every element"
+        else:
+            times = "; ".join(over_sizes(res, p, c, vector) or "—"
+                              for p in ("push_pop", "steady"))
+            worst = latency_ratio(res, vector, c, "max")
         rows.append([when.format(pmr_vs_stack=pmr_vs_stack), choose,
-                     "; ".join(over_sizes(res, p, c, vector) or "—"
-                               for p in ("push_pop", "steady"))
-                     + "; " + memory(res, c), worst])
+                     times + "; " + memory(res, c), worst])
     return rows
 
 
@@ -155,17 +158,21 @@ def figures(res):
         f"{latency_ratio(res, pool, vector, 'destroy_ns')} and "
         f"{latency_ratio(res, pool, vector, 'next_malloc_ns')} times. What "
         f"to choose when (`{res.timed}`, `int`, N = 10³ to 10⁷, "
-        f"{len(res.rounds)} rounds of {len(res.runs)} runs; each ratio to "
-        "`std::stack` over a vector is taken within a round: the least to "
-        "the greatest median over N, and in brackets the least and the "
-        "greatest round; memory is bytes per element at 64 bits; the worst "
-        "push is the longest batch of 8 pushes at N = 10⁷ over the vector's, "
-        "median and spread over the rounds):",
+        f"{len(res.rounds)} rounds over {len(res.runs)} runs; each time is "
+        "a ratio to `std::stack` over a vector taken within a round: the "
+        "least to the greatest median over N, and in brackets the least "
+        "and the greatest round; memory is bytes per element at 64 bits; "
+        "the worst push, the longest batch of 8 pushes at N = 10⁷, is "
+        "given as how many times shorter it is than the vector's, median "
+        "and spread over the rounds):",
         "",
     ] + table(["When", "Choose", "Push then pop; steady pair; memory",
-               "Worst push"], choice_rows(res), ["---"] * 4)[:-1]
+               "Worst push, times shorter than the vector's"],
+              choice_rows(res), ["---"] * 4)[:-1]
     return {"stack-speed": speed, "vector-speed": vector_speed,
-            "performance": "\n" + "\n".join(performance) + "\n"}
+            # A blank line before the closing mark, which would else be
+            # read as one more row of the table.
+            "performance": "\n" + "\n".join(performance) + "\n\n"}
 
 
 def section(res, _targets):

@@ -96,8 +96,12 @@ def targets_section(res, targets):
         if t.not_applicable:
             continue
         missed = [c for c in t.checks if not c.met]
+        explained = set()
         for c in missed:
-            lines += [f"Where it goes, {c.label}: " + " ".join(t.why(c)), ""]
+            why = " ".join(t.why(c))
+            if why and why not in explained:
+                explained.add(why)
+                lines += [f"Where it goes, {c.label}: {why}", ""]
     return lines
 
 
@@ -111,8 +115,7 @@ def check_row(target, check, judged=True):
         fares = fares if check.met else f"**{fares}**"
     else:
         fares = f"beside, not judged: {fares}"
-    return (check.label,
-            fmt_spread(check.spread(), lambda x: f"{x:.2f}") + target.unit,
+    return (check.label, fmt_spread(check.spread()) + target.unit,
             ("≥ " if check.at_least else "≤ ") + f"{check.limit:g}"
             + target.unit, fares)
 

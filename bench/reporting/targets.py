@@ -314,16 +314,19 @@ def p99_push(res):
     lacking = [h for h in offered if h not in HUGE_PAGES]
 
     def why(check):
+        faults = spread(latency_values(res, a, n, "push_faults"))[0]
+        share = faults / (n / 8)
         return [f"`{a}` at N={fmt_n(n)}: p50 "
                 + ", ".join(f"{x:,.0f}" for x in latency_values(
                     res, a, n, "p50"))
                 + " ns; the kernel's time during its pushes "
                 + ", ".join(f"{x / 1e6:,.0f} ms" for x in latency_values(
                     res, a, n, "push_system_ns"))
-                + " and its page faults " + ", ".join(
-                    f"{x:,.0f}" for x in latency_values(
-                        res, a, n, "push_faults"))
-                + ": a batch past the p99 is one that faults a page in."]
+                + f"; {faults:,.0f} page faults (median) in {n // 8:,} "
+                f"batches, so that {100 * share:.1f} % of the batches "
+                "may fault a page in"
+                + (", more than the 1 % beyond the p99: the p99 is a "
+                   "faulting batch's time." if share > 0.01 else ".")]
 
     rule = (f"the 99th percentile of `{a}`'s batches of 8 pushes at "
             f"N={fmt_n(n)} at most {P99_NS:g} ns in every round, where the "
