@@ -67,7 +67,10 @@ def intro_section(res, _targets):
         "`floor` of the same element type, held the same way; `no_temp` is "
         "the floor without `temp`; the `alloc_` rows are the same three "
         "over the free-list allocator, for the path every other allocator "
-        "takes; `pool` is held to the time targets against `vector`. A name "
+        "takes; `pool` is held to the time targets against `vector`, and "
+        "at N = 10³ against `chain_floor`, the least a chain can cost "
+        "(no allocation, no page fault); `array_floor` is the least any "
+        "stack can cost. A name "
         "ending in `&` is held by reference: in a heap object reached "
         "through a pointer the compiler cannot see through, so that its "
         "fields live in memory.", "",
@@ -495,7 +498,7 @@ def machine_section(res, _targets):
 
 
 SECTIONS = [intro_section, targets_section, readme.section,
-            relinking_section, latency_section, instruction_ratio_section, temp_section,
-            instruction_detail_section, demo_section, code_size_section,
+            relinking_section, latency_section, instruction_ratio_section,
+            temp_section, instruction_detail_section, demo_section, code_size_section,
             heap_section, peak_section, compile_time_section, times_section,
             earlier_section, builds_section, machine_section]

@@ -172,8 +172,8 @@ def where_time_goes(res, pattern, a, b, check):
     if ca and cb and ca.total / cb.total < median:
         lines.append(f"In instructions `{a}` is {ca.total / cb.total:.2f} "
                      f"times `{b}`, against "
-                     f"{median:.2f} in time: the time beyond "
-                     "that is not in instructions executed (memory access, page "
+                     f"{median:.2f} in time: the time beyond that is not "
+                     "in instructions executed (memory access, page "
                      "faults).")
     kernel = kernel_share(res, check.n, [a, b])
     if kernel:
