@@ -183,9 +183,10 @@ std::vector<X>& prefaulted(std::size_t n = 0) {
 }
 
 // The floor of any chain: a head pointer and nodes taken in order from a
-// prefaulted buffer, no count, no checks, nothing released. Each pop still
-// waits on the load of the node below. Only one lives at a time (each starts
-// at the buffer's beginning); prepare(n) must have made room for n + 1 nodes.
+// prefaulted buffer, no count, nothing released, no check but pop's for an
+// empty stack (as every peer here makes). Each pop still waits on the load of
+// the node below. Only one lives at a time, as each starts at the buffer's
+// beginning; prepare(n) makes room for n pushes.
 template <typename T>
 class PrefaultedChain {
  public:
@@ -222,7 +223,8 @@ class PrefaultedChain {
 };
 
 // The floor of any stack: a count over a prefaulted array, as a stack of
-// known greatest depth would be written by hand. No growth, no checks.
+// known greatest depth would be written by hand. No growth, no check but
+// pop's; prepare(n) makes room for n pushes.
 template <typename T>
 class ArrayStack {
  public:

@@ -270,10 +270,10 @@ void add_roster() {
   add<PrefaultedChain<int>, int>(
       {"prefaulted_chain<int>", "int", "value", "chain_floor",
        "a head pointer and nodes taken in order from a buffer written before "
-       "timing: no allocation, no page fault, no count, no checks"});
+       "timing: no allocation, no page fault, no count"});
   add<ArrayStack<int>, int>({"array<int>", "int", "value", "array_floor",
                              "a count over an array written before timing: "
-                             "no growth, no checks"});
+                             "no growth"});
   add<HeldByReference<PoolStack<int>>, int>(
       {"pool::Stack<int>&", "int", "reference", "pool",
        "pool::Stack<int> held by reference, as a stack kept in another "
