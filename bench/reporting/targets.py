@@ -23,6 +23,8 @@ DESTROY_MS = 10.0          # destroying the deepest pool stack of ints
 PEAK_BYTES = {64: 16.0, 32: 8.0}  # per int element at the largest N ...
 PEAK_SLACK = 1.02                 # ... plus 2 %
 STRING_PUSH_POP = 1.1      # pool::Stack<std::string> / vector, by median
+POOL_INSTRUCTIONS = 1.5    # pool / the prefaulted chain, instructions at
+                           # the counted N, push then pop, at most
 
 
 class Check:
@@ -440,9 +442,38 @@ def default_path(res):
     return Target("default path", rule, checks, RUNS_NEEDED, "×", why)
 
 
+def pool_instructions(res):
+    a, b = pool_int(res), by_value(res, "chain_floor", "int")
+    every = [Check(f"`{build}`", [res.counts[build][("push_pop", a)].total
+                                  / res.counts[build][("push_pop", b)].total],
+                   POOL_INSTRUCTIONS)
+             for build in res.builds
+             if ("push_pop", a) in res.counts[build]
+             and ("push_pop", b) in res.counts[build]]
+    # Judged in the g++ builds, against whose chain the limit was set;
+    # clang's chain executes about half as many, so clang is shown beside.
+    checks = [c for c in every if c.label.startswith("`gcc")]
+    beside = [c for c in every if c not in checks]
+
+    def why(check):
+        build = check.label.strip("`")
+        return [f"At N={res.n_counted:,}, `{a}` executes "
+                f"{res.counts[build][('push_pop', a)].total:.1f} instructions "
+                f"per element ({res.counts[build][('push_pop', a)].own:.1f} "
+                f"in its own code) and `{b}` "
+                f"{res.counts[build][('push_pop', b)].total:.1f}."]
+
+    rule = (f"`{a}` at most {POOL_INSTRUCTIONS:g} times `{b}` in "
+            f"instructions per element, {title('push_pop')}, at "
+            f"N={res.n_counted:,}, in every g++ build")
+    # Instruction counts repeat exactly: one run is all of their spread.
+    return Target("pool instructions", rule, checks, RUNS_NEEDED, "×", why,
+                  beside)
+
+
 TARGETS = [pool_push_pop, pool_push_pop_small, pool_first_fill, pool_steady,
            worst_push, p99_push, destroy_time, peak_memory, pool_string,
-           default_path]
+           pool_instructions, default_path]
 
 
 def all_targets(res):
