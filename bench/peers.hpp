@@ -4,12 +4,14 @@
 #ifndef LINKED_STACK_BENCH_PEERS_HPP
 #define LINKED_STACK_BENCH_PEERS_HPP
 
+#include <cstddef>
 #include <deque>
 #include <forward_list>
 #include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <stack>
+#include <type_traits>
 #include <vector>
 
 #include "free_list_allocator.hpp"
@@ -166,6 +168,80 @@ class CountedTempChain : private LinkAllocator<ChainLink<T>, A> {
   ChainLink<T>* head_ = nullptr;
   ChainLink<T>* temp_ = nullptr;
   int count_ = 0;
+};
+
+// A process-wide buffer of n + 1 default-made objects of type X, every page of
+// it written before any timed loop: the floors below take their memory from
+// it, so that none of their pushes allocates or faults a page in.
+template <typename X>
+std::vector<X>& prefaulted(std::size_t n = 0) {
+  static std::vector<X> buffer;
+  if (n + 1 > buffer.size()) {
+    buffer.assign(n + 1, X{});
+  }
+  return buffer;
+}
+
+// The floor of any chain: a head pointer and nodes taken in order from a
+// prefaulted buffer, no count, nothing released, no check but pop's for an
+// empty stack (as every peer here makes). Each pop still waits on the load of
+// the node below. Only one lives at a time, as each starts at the buffer's
+// beginning; prepare(n) makes room for n pushes.
+template <typename T>
+class PrefaultedChain {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>, "a node is never destroyed");
+  static void prepare(std::size_t n) { prefaulted<ChainLink<T>>(n); }
+  PrefaultedChain() = default;
+  PrefaultedChain(const PrefaultedChain&) = delete;
+  PrefaultedChain& operator=(const PrefaultedChain&) = delete;
+  void push(const T& v) {
+    ChainLink<T>* p = next_++;
+    p->data = v;
+    p->next = head_;
+    head_ = p;
+  }
+  // The top is always the newest node taken, so it is the next one given.
+  void pop() {
+    if (head_ != nullptr) {
+      next_ = head_;
+      head_ = head_->next;
+    }
+  }
+  const T& top() const { return head_->data; }
+  int size() const {
+    int n = 0;
+    for (const ChainLink<T>* at = head_; at != nullptr; at = at->next) {
+      ++n;
+    }
+    return n;
+  }
+
+ private:
+  ChainLink<T>* head_ = nullptr;
+  ChainLink<T>* next_ = prefaulted<ChainLink<T>>().data();
+};
+
+// The floor of any stack: a count over a prefaulted array, as a stack of
+// known greatest depth would be written by hand. No growth, no check but
+// pop's; prepare(n) makes room for n pushes.
+template <typename T>
+class ArrayStack {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>, "no element is destroyed");
+  static void prepare(std::size_t n) { prefaulted<T>(n); }
+  void push(const T& v) { data_[size_++] = v; }
+  void pop() {
+    if (size_ != 0) {
+      --size_;
+    }
+  }
+  const T& top() const { return data_[size_ - 1]; }
+  int size() const { return size_; }
+
+ private:
+  T* data_ = prefaulted<T>().data();
+  int size_ = 0;
 };
 
 // std::forward_list (or List, another of its instances) used as a stack: the

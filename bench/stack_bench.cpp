@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSL-1.0
 // Time per element of Stack<T> beside its peers and the bare node chains, for
-// three patterns: push N then destroy, push N then pop N, and one push and one
-// pop at a steady depth N. Each case checks what it built, so a smoke run
-// fails on a wrong result rather than timing it.
+// four patterns: push N then destroy, push N then pop N, one push and one pop
+// at a steady depth N, and the first fill of a process. Each case checks what
+// it built, so a smoke run fails on a wrong result rather than timing it.
 //
 // Each pattern's function has the name of its cases' first part: bench/run
 // counts the instructions executed inside it by that name.
@@ -12,9 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -71,6 +73,17 @@ class HeldByReference {
   C* c_;
 };
 
+// Makes room for a depth of n where C takes its memory from a prefaulted
+// buffer (the floors of peers.hpp), before any timed loop; else nothing.
+template <typename C, typename = void>
+struct Prepared {
+  static void prepare(int) {}
+};
+template <typename C>
+struct Prepared<C, std::void_t<decltype(C::prepare(std::size_t{}))>> {
+  static void prepare(int n) { C::prepare(static_cast<std::size_t>(n)); }
+};
+
 template <typename C, typename T>
 void fill(C& c, int n) {
   for (int i = 0; i < n; ++i) {
@@ -87,6 +100,7 @@ void set_elements(benchmark::State& state, int per_iteration) {
 template <typename C, typename T>
 void push_destroy(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  Prepared<C>::prepare(n);
   for (auto _ : state) {
     C c;
     fill<C, T>(c, n);
@@ -102,6 +116,7 @@ void push_destroy(benchmark::State& state) {
 template <typename C, typename T>
 void push_pop(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  Prepared<C>::prepare(n);
   for (auto _ : state) {
     C c;
     fill<C, T>(c, n);
@@ -120,6 +135,7 @@ void push_pop(benchmark::State& state) {
 template <typename C, typename T>
 void steady(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  Prepared<C>::prepare(n + 1);
   C c;
   fill<C, T>(c, n);
   const Pushed<T> pushed = element<Pushed<T>>(n);
@@ -137,6 +153,32 @@ void steady(benchmark::State& state) {
   set_elements(state, 1);  // one push and pop pair each
 }
 
+// N pushes into a new container, its destruction untimed. bench/run runs one
+// iteration per process: the process's first fill, with nothing left by an
+// earlier one (no block cached, no freed memory to reuse, no page faulted in).
+template <typename C, typename T>
+void first_fill(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Prepared<C>::prepare(n);
+  for (auto _ : state) {
+    // Made in place rather than in a std::optional, whose storage g++
+    // takes for uninitialised here.
+    alignas(C) unsigned char place[sizeof(C)];
+    C* c = ::new (static_cast<void*>(place)) C;
+    fill<C, T>(*c, n);
+    const bool built = c->top() == element<Pushed<T>>(n - 1);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    c->~C();
+    state.ResumeTiming();
+    if (!built) {
+      state.SkipWithError("wrong top after the pushes");
+      break;
+    }
+  }
+  set_elements(state, n);
+}
+
 // With --iterations=K, every case runs exactly K iterations instead of as
 // many as its time allows: for counting instructions per element, as the
 // difference between two such runs.
@@ -152,7 +194,8 @@ struct Row {
   // subject: Stack<T> with its default allocator; floor: the chain it is
   // held to; no_temp: the floor without temp; alloc_subject, alloc_floor and
   // alloc_no_temp: the same three over the free-list allocator; pool:
-  // pool::Stack<T>; vector and deque: std::stack over each; other: the rest.
+  // pool::Stack<T>; vector and deque: std::stack over each; chain_floor and
+  // array_floor: the least a chain and a stack can cost; other: the rest.
   std::string role;
   std::string about;       // one line for the report
   bool timed = true;       // false: its instructions are counted, not its time
@@ -179,6 +222,7 @@ void add(Row row, Steady with = Steady::kRun) {
       {"push_destroy", push_destroy<C, T>, benchmark::kMicrosecond, kDeepest},
       {"push_pop", push_pop<C, T>, benchmark::kMicrosecond, kDeepest},
       {"steady", steady<C, T>, benchmark::kNanosecond, kDeepest / 10},
+      {"first_fill", first_fill<C, T>, benchmark::kMicrosecond, kDeepest},
   };
   std::vector<std::string> patterns;
   for (const auto& c : cases) {
@@ -223,6 +267,20 @@ void add_roster() {
                               "std::stack over std::vector"});
   add<DequeStack<int>, int>({"stack<deque<int>>", "int", "value", "deque",
                              "std::stack over std::deque"});
+  add<PrefaultedChain<int>, int>(
+      {"prefaulted_chain<int>", "int", "value", "chain_floor",
+       "a head pointer and nodes taken in order from a buffer written before "
+       "timing: no allocation, no page fault, no count"});
+  add<ArrayStack<int>, int>({"array<int>", "int", "value", "array_floor",
+                             "a count over an array written before timing: "
+                             "no growth"});
+  add<HeldByReference<PoolStack<int>>, int>(
+      {"pool::Stack<int>&", "int", "reference", "pool",
+       "pool::Stack<int> held by reference, as a stack kept in another "
+       "object is"});
+  add<HeldByReference<VectorStack<int>>, int>(
+      {"stack<vector<int>>&", "int", "reference", "vector",
+       "std::stack over std::vector, held so"});
   add<HeldByReference<Stack<int>>, int>(
       {"Stack<int>&", "int", "reference", "subject",
        "Stack<int> held by reference, in a heap object the compiler cannot "

@@ -5,6 +5,7 @@ PATTERN_TITLES = {
     "push_destroy": "push N, then destroy",
     "push_pop": "push N, then pop N",
     "steady": "one push and one pop at depth N (per pair)",
+    "first_fill": "the first N pushes of a process (destruction untimed)",
 }
 
 

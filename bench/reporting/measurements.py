@@ -270,6 +270,7 @@ class Results:
         newest = self.runs[0]
         m = newest.manifest
         self.timed, self.builds = m["timed"], m["builds"]
+        self.beside = m.get("beside")  # a second compiler's headline times
         self.peak_builds, self.compile_builds = (m["peak_builds"],
                                                  m["compile_builds"])
         self.standards, self.before = m["standards"], m["before"]
@@ -284,11 +285,17 @@ class Results:
         self.compiles = {b: compile_times(dirs[b])
                          for b in self.compile_builds}
         self.contexts = {b: build_context(d) for b, d in dirs.items()}
+        self.huge_pages = [r.manifest.get("huge_pages", "unknown")
+                           for r in self.runs]
         self.rounds, self.latency = {}, {}
+        self.beside_rounds = {}
         self.peaks = {b: [] for b in self.peak_builds}
         for run in self.runs:
             for r, cases in timed_rounds(run.dir(self.timed)).items():
                 self.rounds[(run.id, r)] = cases
+            if self.beside:
+                for r, cases in timed_rounds(run.dir(self.beside)).items():
+                    self.beside_rounds[(run.id, r)] = cases
             for r, cases in latency_rounds(run.dir(self.timed)).items():
                 self.latency[(run.id, r)] = cases
             for b in self.peak_builds:
@@ -298,13 +305,18 @@ class Results:
         self.timed_cases = ordered(k for c in self.rounds.values()
                                    for k in c)
 
-    def samples(self, case):
-        """ns per element of a case in every round that ran it."""
-        return [c[case] for c in self.rounds.values() if case in c]
+    def rounds_of(self, build=None):
+        """The timed rounds of the timed build, or of the build beside it."""
+        return self.rounds if build in (None, self.timed) else \
+            self.beside_rounds
 
-    def ratios(self, a, b):
+    def samples(self, case, build=None):
+        """ns per element of a case in every round that ran it."""
+        return [c[case] for c in self.rounds_of(build).values() if case in c]
+
+    def ratios(self, a, b, build=None):
         """a's time over b's within each round that ran both."""
-        return [c[a] / c[b] for c in self.rounds.values()
+        return [c[a] / c[b] for c in self.rounds_of(build).values()
                 if a in c and b in c]
 
     def patterns(self):
@@ -320,9 +332,10 @@ class Results:
     def timed_containers(self):
         return [c for c in self.containers() if self.roster[c]["timed"]]
 
-    def with_role(self, role, element=None):
+    def with_role(self, role, element=None, held=None):
         return [r for r in self.roster.values() if r["role"] == role
-                and element in (None, r["element"])]
+                and element in (None, r["element"])
+                and held in (None, r["held"])]
 
     def partner(self, row, role):
         """The row of the given role holding the same element type the same

@@ -4,6 +4,7 @@ the report writes them. Each reads the measurements; none measures."""
 import os
 import platform
 
+from . import readme
 from . import targets as tg
 from .markdown import (build_header, fmt_n, fmt_ns, fmt_ratio, fmt_spread,
                        table, title)
@@ -32,7 +33,31 @@ def intro_section(res, _targets):
         "that a slow spell of this shared machine moves both sides of it. "
         "Each figure is the median and, in brackets, the least and the "
         "greatest over the rounds. A target is met only if its whole spread "
-        f"meets it, over at least {tg.RUNS_NEEDED} runs.", "",
+        "meets it (or its median, where it says \"by median\"), over at "
+        f"least {tg.RUNS_NEEDED} runs.", "",
+        "**Warm or cold, by value or by reference.** Inside its process a "
+        "case runs a fixed number of iterations: enough fills of N for "
+        "2·10⁶ elements (2,000 at N = 10³), or 2·10⁶ steady pairs. Only "
+        "the first iteration meets cold memory; every later one takes the "
+        "memory the one before gave back (glibc's freed chunks, the pages "
+        "already faulted in, warm caches), as a loop does that builds and "
+        "drops stacks again and again in a long-running program. The "
+        "first fill of a process, with nothing cached, is its own pattern "
+        "(one iteration per process), as a short program's one big stack "
+        "is. And the container is a local of the benchmark's function, so "
+        "the compiler may keep its fields (the pool's free-list and bump "
+        "pointers too) in registers across the loop; the rows ending in `&` "
+        "hold it in a heap object reached through a pointer the compiler "
+        "cannot see through, so that every field is stored and reloaded "
+        "around each push, as in a loop over a stack that is a member of "
+        "another object or a reference parameter of a function not "
+        "inlined. A harness that differs in these two ways finds the pool "
+        "further from the vector: \"Two harnesses\" under Earlier "
+        "measurements has the figures. "
+        "A user's loop over a stack it owns locally resembles the rows "
+        "held by value; one over a stack kept in an object, the rows "
+        "held by reference; a program that fills one stack once, the "
+        "first fill.", "",
         "The containers, as the benchmark binary lists them "
         "(`stack_bench --roster`; the templates are in bench/peers.hpp):",
         "",
@@ -42,7 +67,10 @@ def intro_section(res, _targets):
         "`floor` of the same element type, held the same way; `no_temp` is "
         "the floor without `temp`; the `alloc_` rows are the same three "
         "over the free-list allocator, for the path every other allocator "
-        "takes; `pool` is held to the time targets against `vector`. A name "
+        "takes; `pool` is held to the time targets against `vector`, and "
+        "at N = 10³ against `chain_floor`, the least a chain can cost "
+        "(no allocation, no page fault); `array_floor` is the least any "
+        "stack can cost. A name "
         "ending in `&` is held by reference: in a heap object reached "
         "through a pointer the compiler cannot see through, so that its "
         "fields live in memory.", "",
@@ -61,16 +89,38 @@ def targets_section(res, targets):
         if t.name == "default path":
             continue  # its table is the instruction section's
         lines += [f"### {t.name}", "", t.rule + ":", ""]
+        if t.not_applicable:
+            lines += [f"Not judged: {t.not_applicable}. The figures, for the "
+                      "record:", ""]
         lines += table(
             ["", "median (least–greatest)", "limit", ""],
-            [(c.label, fmt_spread(c.spread(), lambda x: f"{x:.2f}")
-              + t.unit, ("≥ " if c.at_least else "≤ ") + f"{c.limit:g}"
-              + t.unit, "met" if c.met else f"**missed**: {c.miss()}")
-             for c in t.checks])
+            [check_row(t, c) for c in t.checks]
+            + [check_row(t, c, judged=False) for c in t.beside])
+        if t.not_applicable:
+            continue
         missed = [c for c in t.checks if not c.met]
+        explained = set()
         for c in missed:
-            lines += [f"Where it goes, {c.label}: " + " ".join(t.why(c)), ""]
+            why = " ".join(t.why(c))
+            if why and why not in explained:
+                explained.add(why)
+                lines += [f"Where it goes, {c.label}: {why}", ""]
     return lines
+
+
+def check_row(target, check, judged=True):
+    """A check's row: its spread, its limit and how it fares; a check
+    beside the verdict (another compiler's) says so."""
+    if not check.values:
+        return (check.label, "not measured", "", "")
+    fares = "met" if check.met else f"missed: {check.miss()}"
+    if judged:
+        fares = fares if check.met else f"**{fares}**"
+    else:
+        fares = f"beside, not judged: {fares}"
+    return (check.label, fmt_spread(check.spread()) + target.unit,
+            ("≥ " if check.at_least else "≤ ") + f"{check.limit:g}"
+            + target.unit, fares)
 
 
 def relinking_section(res, _targets):
@@ -86,7 +136,7 @@ def relinking_section(res, _targets):
             if subject["held"] != "value":
                 continue
             floor, no_temp = res.partner(subject, f), res.partner(subject, t)
-            for p in subject["patterns"]:
+            for p in counted_patterns(res, subject):
                 row = [f"{label}, {p}"]
                 for b in res.builds:
                     c = res.counts[b]
@@ -188,6 +238,13 @@ def instruction_ratio_section(res, _targets):
     return lines
 
 
+def counted_patterns(res, row):
+    """The patterns of a row whose instructions were counted (a first fill
+    is not)."""
+    return [p for p in row["patterns"]
+            if (p, row["name"]) in res.counts[res.builds[0]]]
+
+
 def ratio_cell(subject, floor, difference_format):
     r = subject / floor
     text = f"{r:.3f} ({subject - floor:+{difference_format}})"
@@ -218,7 +275,7 @@ def temp_section(res, _targets):
     two-field one."""
     rows = []
     for f, t in res.pairs("floor", "no_temp"):
-        for p in f["patterns"]:
+        for p in counted_patterns(res, f):
             rows.append([f"{p}, `{f['name']}` / `{t['name']}`"] + [
                 temp_cell(res.counts[b][(p, f["name"])].total,
                           res.counts[b][(p, t["name"])].total)
@@ -249,7 +306,9 @@ def instruction_detail_section(res, _targets):
              "resources). \"not counted\": callgrind counted less than one "
              "instruction per element inside the function, so it lost track "
              "of the function in that build (not investigated further).", ""]
-    for p in res.patterns():
+    for p in [p for p in res.patterns()
+              if any((p, c) in res.counts[b] for b in res.builds
+                     for c in res.containers())]:
         rows = [[f"`{c}`"] + [
             f"{res.counts[b][(p, c)].total:.2f} / "
             f"{res.counts[b][(p, c)].own:.2f}" if (p, c) in res.counts[b]
@@ -352,8 +411,11 @@ def compile_time_section(res, _targets):
                                             for b, s in columns], rows))
 
 
-COMPARED = [("pool", "vector"), ("pool", "deque"), ("subject", "vector"),
+COMPARED = [("pool", "vector"), ("pool", "deque"), ("pool", "chain_floor"),
+            ("vector", "array_floor"), ("subject", "vector"),
             ("subject", "floor"), ("alloc_subject", "vector")]
+# The pairs shown held by reference as well as by value.
+BOTH_WAYS = {("pool", "vector")}
 
 
 def times_section(res, _targets):
@@ -372,7 +434,9 @@ def times_section(res, _targets):
             for n in sizes] for c in res.timed_containers()]
         for role, against in COMPARED:
             for a, z in res.pairs(role, against):
-                if a["held"] != "value" or p not in a["patterns"]:
+                if p not in a["patterns"] or (
+                        a["held"] != "value"
+                        and (role, against) not in BOTH_WAYS):
                     continue
                 rows.append([f"*{a['name']} / {z['name']}*"] + [
                     fmt_ratio(spread(r)) if (r := res.ratios(
@@ -433,8 +497,8 @@ def machine_section(res, _targets):
     return ["## Machine", ""] + table(["", ""], rows, ["---", "---"])
 
 
-SECTIONS = [intro_section, targets_section, relinking_section,
-            latency_section, instruction_ratio_section, temp_section,
-            instruction_detail_section, demo_section, code_size_section,
+SECTIONS = [intro_section, targets_section, readme.section,
+            relinking_section, latency_section, instruction_ratio_section,
+            temp_section, instruction_detail_section, demo_section, code_size_section,
             heap_section, peak_section, compile_time_section, times_section,
             earlier_section, builds_section, machine_section]

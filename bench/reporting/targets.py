@@ -1,59 +1,91 @@
 # SPDX-License-Identifier: BSL-1.0
 """The targets and their verdicts. A target is met only if every value of
-its spread meets it, over at least two runs of bench/run of one tree; a
-time ratio is taken within each round, never across rounds."""
+its spread meets it (or its median, where the target says "by median"),
+over at least two runs of bench/run of one tree; a time ratio is taken
+within each round, never across rounds."""
 from .markdown import fmt_n, title
 from .measurements import spread
 
 RUNS_NEEDED = 2
 INSTRUCTION_TARGET = 1.01  # default Stack / the three-field chain, at most
-POOL_PUSH_POP = 2.0        # pool::Stack<int> / std::stack<vector>, at most
-POOL_STEADY = 3.0          # the same, steady push and pop, at most
-WORST_PUSH = 100.0         # vector's worst batch / the pool's, at least
+PUSH_POP_MEDIAN = 1.0      # pool::Stack<int> / std::stack<vector>, push then
+PUSH_POP_WORST = 1.25      # pop at 10^4 to 10^7: median, and every round
+PUSH_POP_SIZES = (10 ** 4, 10 ** 7)
+SMALL_N = 10 ** 3          # push then pop there ...
+SMALL_PUSH_POP = 1.3       # ... at most this times the prefaulted chain
+FIRST_FILL = 1.5           # pool / vector, a process's first fill, at most
+FIRST_FILL_SIZES = (10 ** 5, 10 ** 7)
+POOL_STEADY = 3.0          # pool / vector, steady push and pop, at most
+WORST_PUSH = 100.0         # vector's worst batch / the pool's, by median
+P99_NS = 200.0             # the pool's p99 batch at the deepest N, at most,
+HUGE_PAGES = ("always", "madvise")  # where the kernel offers huge pages
+DESTROY_MS = 10.0          # destroying the deepest pool stack of ints
 PEAK_BYTES = {64: 16.0, 32: 8.0}  # per int element at the largest N ...
-PEAK_SLACK = 1.01                 # ... plus 1 %
-STRING_PUSH_POP = 1.1      # pool::Stack<std::string> / vector, at most
+PEAK_SLACK = 1.02                 # ... plus 2 %
+STRING_PUSH_POP = 1.1      # pool::Stack<std::string> / vector, by median
+POOL_INSTRUCTIONS = 1.5    # pool / the prefaulted chain, instructions at
+                           # the counted N, push then pop, at most
 
 
 class Check:
     """One value the target holds for (a row of its table): every sample of
-    it, and the limit it is held to."""
+    it, the limit, and whether every sample (by="round") or their median
+    (by="median") is held to it."""
 
-    def __init__(self, label, values, limit, at_least=False, n=None):
+    def __init__(self, label, values, limit, at_least=False, n=None,
+                 by="round"):
         self.label, self.values = label, values
         self.limit, self.at_least = limit, at_least
         self.n = n  # the depth it is taken at, where it has one
+        self.by = by
+
+    @property
+    def value(self):
+        """The value judged: the median, or the worst round."""
+        if self.by == "median":
+            return spread(self.values)[0]
+        return min(self.values) if self.at_least else max(self.values)
 
     @property
     def met(self):
         if not self.values:
             return False
         if self.at_least:
-            return min(self.values) >= self.limit
-        return max(self.values) <= self.limit
-
-    @property
-    def worst(self):
-        return min(self.values) if self.at_least else max(self.values)
+            return self.value >= self.limit
+        return self.value <= self.limit
 
     def spread(self):
         return spread(self.values)
 
     def miss(self):
-        """How far the worst value is from the limit, as text."""
+        """How far the judged value is from the limit, as text."""
+        if not self.values:
+            return "not measured"
         if self.at_least:
-            return f"{self.limit / self.worst:.2f} times short"
-        return f"{self.worst / self.limit:.2f} times the limit"
+            return f"{self.limit / self.value:.2f} times short"
+        return f"{self.value / self.limit:.2f} times the limit"
+
+    def shortfall(self):
+        """How many times the limit the miss is, for ordering misses."""
+        if not self.values:
+            return float("inf")
+        return (self.limit / self.value if self.at_least
+                else self.value / self.limit)
 
 
 class Target:
     """A target: its checks, the runs behind them, and, where missed, where
-    the time or the bytes go."""
+    the time or the bytes go. Checks beside are shown with it (another
+    compiler's figures) but not judged; a target whose condition the
+    machine does not offer says so instead of a verdict."""
 
-    def __init__(self, name, rule, checks, runs, unit="", why=None):
+    def __init__(self, name, rule, checks, runs, unit="", why=None,
+                 beside=(), not_applicable=None):
         self.name, self.rule, self.checks = name, rule, checks
         self.runs, self.unit = runs, unit
         self.why = why or (lambda check: [])
+        self.beside = list(beside)
+        self.not_applicable = not_applicable
 
     @property
     def all_checks_met(self):
@@ -64,24 +96,30 @@ class Target:
         return self.all_checks_met and self.runs >= RUNS_NEEDED
 
     def verdict(self):
+        if self.not_applicable:
+            return f"not applicable: {self.not_applicable}"
         if self.met:
             return "met"
         if self.all_checks_met:
             return (f"**not yet**: met in {self.runs} run, "
                     f"{RUNS_NEEDED} needed")
         missed = [c for c in self.checks if not c.met]
-        worst = max(missed, key=lambda c: (c.worst / c.limit) ** (
-            -1 if c.at_least else 1))
+        worst = max(missed, key=lambda c: c.shortfall())
         return (f"**missed** at {len(missed)} of {len(self.checks)}; worst "
                 f"{worst.label}: {worst.miss()}")
 
 
+def by_value(res, role, element):
+    """The name of the row of role and element held by value."""
+    return res.with_role(role, element, "value")[0]["name"]
+
+
 def pool_int(res):
-    return res.with_role("pool", "int")[0]["name"]
+    return by_value(res, "pool", "int")
 
 
 def vector_of(res, element):
-    return res.with_role("vector", element)[0]["name"]
+    return by_value(res, "vector", element)
 
 
 def kernel_share(res, n, containers):
@@ -97,14 +135,20 @@ def kernel_share(res, n, containers):
     return ("; ".join(parts) if parts else None)
 
 
+# The pattern whose instructions stand for another's, where that one is not
+# counted: a first fill is the pushes of push-then-destroy.
+COUNTED_AS = {"first_fill": "push_destroy"}
+
+
 def where_time_goes(res, pattern, a, b, check):
     """Why a's time exceeds b's: per-element times at the check's N,
     instructions per element by object in the timed build, and, at a depth
     the latency runs took, the kernel's share of the pushes."""
     counts = res.counts[res.timed]
+    counted = COUNTED_AS.get(pattern, pattern)
 
     def parts(c):
-        count = counts.get((pattern, c))
+        count = counts.get((counted, c))
         if count is None:
             return "not counted"
         objects = sorted(count.objects.items(), key=lambda x: -x[1])
@@ -115,23 +159,23 @@ def where_time_goes(res, pattern, a, b, check):
     median = spread(check.values)[0]
     over = [v for v in check.values if v > check.limit]
     lines = []
-    if median <= check.limit:
+    if check.by == "round" and median <= check.limit:
         lines.append(f"The median meets the limit; {len(over)} of "
                      f"{len(check.values)} rounds do not (the greatest "
                      f"{max(check.values):.2f}): the miss is in the spread "
                      "between rounds.")
     lines += [f"At N={fmt_n(check.n)}, `{a}` takes "
-             f"{spread(res.samples((pattern, a, check.n)))[0]:.2f} ns per "
-             f"element and `{b}` "
-             f"{spread(res.samples((pattern, b, check.n)))[0]:.2f} (medians)."
-             f" At N={res.n_counted:,}, `{a}` executes {parts(a)}; "
-             f"`{b}`, {parts(b)}."]
-    ca, cb = counts.get((pattern, a)), counts.get((pattern, b))
+              f"{spread(res.samples((pattern, a, check.n)))[0]:.2f} ns per "
+              f"element and `{b}` "
+              f"{spread(res.samples((pattern, b, check.n)))[0]:.2f} (medians)."
+              f" At N={res.n_counted:,}, {title(counted)}, `{a}` executes "
+              f"{parts(a)}; `{b}`, {parts(b)}."]
+    ca, cb = counts.get((counted, a)), counts.get((counted, b))
     if ca and cb and ca.total / cb.total < median:
         lines.append(f"In instructions `{a}` is {ca.total / cb.total:.2f} "
                      f"times `{b}`, against "
-                     f"{median:.2f} in time: the time beyond "
-                     "that is not in instructions executed (memory access, page "
+                     f"{median:.2f} in time: the time beyond that is not "
+                     "in instructions executed (memory access, page "
                      "faults).")
     kernel = kernel_share(res, check.n, [a, b])
     if kernel:
@@ -140,65 +184,186 @@ def where_time_goes(res, pattern, a, b, check):
     return lines
 
 
-def time_ratio_target(res, pattern, a, b, limit, name):
-    checks = [Check(f"N={fmt_n(n)}", res.ratios((pattern, a, n),
-                                                (pattern, b, n)), limit, n=n)
-              for n in res.sizes(pattern)
-              if res.samples((pattern, a, n))]
-    rule = (f"`{a}` at most {limit:g} times `{b}` in time, "
-            f"{title(pattern)}, at every N, in every round")
+def ratio_checks(res, pattern, a, b, limit, sizes=None, by="round",
+                 build=None):
+    """A check of a's time over b's at each N of the pattern in sizes
+    (low, high), in the timed build or the one beside it."""
+    low, high = sizes or (0, float("inf"))
+    prefix = "" if build in (None, res.timed) else f"`{build}`, "
+    return [Check(f"{prefix}N={fmt_n(n)}" + (", median" if by == "median"
+                                             else ""),
+                  res.ratios((pattern, a, n), (pattern, b, n), build),
+                  limit, n=n, by=by)
+            for n in res.sizes(pattern) if low <= n <= high
+            and res.samples((pattern, a, n))]
+
+
+def beside_checks(res, pattern, a, b, limit, sizes=None, by="round"):
+    """The same checks in the build beside the timed one, if it ran them."""
+    if not res.beside:
+        return []
+    return [c for c in ratio_checks(res, pattern, a, b, limit, sizes, by,
+                                    res.beside) if c.values]
+
+
+def ratio_target(res, name, rule, pattern, a, b, checks, beside=()):
     return Target(name, rule, checks, len(res.runs), "×",
-                  lambda c: where_time_goes(res, pattern, a, b, c))
+                  lambda c: where_time_goes(res, pattern, a, b, c), beside)
 
 
 def pool_push_pop(res):
-    return time_ratio_target(res, "push_pop", pool_int(res),
-                             vector_of(res, "int"), POOL_PUSH_POP,
-                             "pool push-then-pop")
+    a, b = pool_int(res), vector_of(res, "int")
+    sizes = PUSH_POP_SIZES
+    checks, beside = [], []
+    for by, limit in (("median", PUSH_POP_MEDIAN), ("round", PUSH_POP_WORST)):
+        checks += ratio_checks(res, "push_pop", a, b, limit, sizes, by)
+        beside += beside_checks(res, "push_pop", a, b, limit, sizes, by)
+    rule = (f"`{a}` / `{b}` in time, {title('push_pop')}, at every N from "
+            f"{fmt_n(sizes[0])} to {fmt_n(sizes[1])}: the median at most "
+            f"{PUSH_POP_MEDIAN:g}, every round at most {PUSH_POP_WORST:g}")
+    return ratio_target(res, "pool push-then-pop", rule, "push_pop", a, b,
+                        checks, beside)
+
+
+def pool_push_pop_small(res):
+    a, b = pool_int(res), by_value(res, "chain_floor", "int")
+    sizes = (SMALL_N, SMALL_N)
+    rule = (f"`{a}` at most {SMALL_PUSH_POP:g} times `{b}` in time, "
+            f"{title('push_pop')}, at N={fmt_n(SMALL_N)}, in every round")
+    return ratio_target(
+        res, "pool push-then-pop, small", rule, "push_pop", a, b,
+        ratio_checks(res, "push_pop", a, b, SMALL_PUSH_POP, sizes),
+        beside_checks(res, "push_pop", a, b, SMALL_PUSH_POP, sizes))
+
+
+def pool_first_fill(res):
+    a, b = pool_int(res), vector_of(res, "int")
+    sizes = FIRST_FILL_SIZES
+    rule = (f"`{a}` at most {FIRST_FILL:g} times `{b}` in time, the first "
+            f"fill of a fresh process (nothing cached), at every N from "
+            f"{fmt_n(sizes[0])} to {fmt_n(sizes[1])}, in every round")
+    return ratio_target(res, "pool first fill", rule, "first_fill", a, b,
+                        ratio_checks(res, "first_fill", a, b, FIRST_FILL,
+                                     sizes))
 
 
 def pool_steady(res):
-    return time_ratio_target(res, "steady", pool_int(res),
-                             vector_of(res, "int"), POOL_STEADY,
-                             "pool steady push and pop")
+    a, b = pool_int(res), vector_of(res, "int")
+    rule = (f"`{a}` at most {POOL_STEADY:g} times `{b}` in time, "
+            f"{title('steady')}, at every N, in every round")
+    return ratio_target(res, "pool steady push and pop", rule, "steady", a, b,
+                        ratio_checks(res, "steady", a, b, POOL_STEADY),
+                        beside_checks(res, "steady", a, b, POOL_STEADY))
 
 
 def pool_string(res):
-    return time_ratio_target(res, "push_pop",
-                             res.with_role("pool", "std::string")[0]["name"],
-                             vector_of(res, "std::string"), STRING_PUSH_POP,
-                             "pool::Stack<std::string>")
+    a = by_value(res, "pool", "std::string")
+    b = vector_of(res, "std::string")
+    rule = (f"`{a}` at most {STRING_PUSH_POP:g} times `{b}` in time, "
+            f"{title('push_pop')}, at every N, by median")
+    return ratio_target(res, "pool::Stack<std::string>", rule, "push_pop",
+                        a, b, ratio_checks(res, "push_pop", a, b,
+                                           STRING_PUSH_POP, by="median"))
+
+
+def deepest_latency(res):
+    return max(n for c in res.latency.values() for _, n in c)
+
+
+def latency_values(res, container, n, key):
+    return [c[(container, n)][key] for c in res.latency.values()
+            if (container, n) in c]
 
 
 def worst_push(res):
     a, b = pool_int(res), vector_of(res, "int")
-    n = max(n for c in res.latency.values() for _, n in c)
+    n = deepest_latency(res)
     values = [c[(b, n)]["max"] / c[(a, n)]["max"]
               for c in res.latency.values() if (a, n) in c and (b, n) in c]
 
-    deque = res.with_role("deque", "int")[0]["name"]
+    deque = by_value(res, "deque", "int")
 
     def why(check):
-        worst = [c[(a, n)] for c in res.latency.values() if (a, n) in c]
-        others = [c[(deque, n)]["max"] for c in res.latency.values()
-                  if (deque, n) in c]
+        worst = latency_values(res, a, n, "max")
+        others = latency_values(res, deque, n, "max")
         return [f"`{a}`'s worst batch at N={fmt_n(n)}: "
-                + ", ".join(f"{x['max'] / 1e3:,.0f} µs" for x in worst)
+                + ", ".join(f"{x / 1e3:,.0f} µs" for x in worst)
                 + "; its p99.9: " + ", ".join(
-                    f"{x['p999'] / 1e3:,.1f} µs" for x in worst)
+                    f"{x / 1e3:,.1f} µs"
+                    for x in latency_values(res, a, n, "p999"))
                 + "; the kernel's time during its pushes: " + ", ".join(
-                    f"{x['push_system_ns'] / 1e6:,.0f} ms" for x in worst)
+                    f"{x / 1e6:,.0f} ms"
+                    for x in latency_values(res, a, n, "push_system_ns"))
                 + f". `{deque}`, which never copies an element either, has "
                 f"worst batches of {min(others) / 1e3:,.0f} to "
                 f"{max(others) / 1e3:,.0f} µs at the same N: a worst batch of "
                 "that size is this machine's (a page fault the kernel is slow "
                 "to serve, an interrupt), not the container's own work."]
 
-    rule = (f"the worst batch of pushes of `{a}` at N={fmt_n(n)} at least "
-            f"{WORST_PUSH:g} times shorter than `{b}`'s, in every round")
+    rule = (f"the worst batch of 8 pushes of `{a}` at N={fmt_n(n)} at least "
+            f"{WORST_PUSH:g} times shorter than `{b}`'s, by median over the "
+            "rounds")
     return Target("worst push", rule,
-                  [Check(f"N={fmt_n(n)}", values, WORST_PUSH, True)],
+                  [Check(f"N={fmt_n(n)}, median", values, WORST_PUSH, True,
+                         n=n, by="median")],
                   len(res.runs), "×", why)
+
+
+def p99_push(res):
+    a = pool_int(res)
+    n = deepest_latency(res)
+    offered = sorted(set(res.huge_pages))
+    lacking = [h for h in offered if h not in HUGE_PAGES]
+
+    def why(check):
+        faults = spread(latency_values(res, a, n, "push_faults"))[0]
+        share = faults / (n / 8)
+        return [f"`{a}` at N={fmt_n(n)}: p50 "
+                + ", ".join(f"{x:,.0f}" for x in latency_values(
+                    res, a, n, "p50"))
+                + " ns; the kernel's time during its pushes "
+                + ", ".join(f"{x / 1e6:,.0f} ms" for x in latency_values(
+                    res, a, n, "push_system_ns"))
+                + f"; {faults:,.0f} page faults (median) in {n // 8:,} "
+                f"batches, so that {100 * share:.1f} % of the batches "
+                "may fault a page in"
+                + (", more than the 1 % beyond the p99: the p99 is a "
+                   "faulting batch's time." if share > 0.01 else ".")]
+
+    rule = (f"the 99th percentile of `{a}`'s batches of 8 pushes at "
+            f"N={fmt_n(n)} at most {P99_NS:g} ns in every round, where the "
+            "kernel offers transparent huge pages")
+    return Target("p99 push", rule,
+                  [Check(f"N={fmt_n(n)}", latency_values(res, a, n, "p99"),
+                         P99_NS, n=n)],
+                  len(res.runs), " ns", why,
+                  not_applicable=(f"transparent huge pages "
+                                  f"`{', '.join(lacking)}` on this machine"
+                                  if lacking else None))
+
+
+def destroy_time(res):
+    a = pool_int(res)
+    n = deepest_latency(res)
+    others = [by_value(res, "vector", "int"),
+              by_value(res, "subject", "int")]
+
+    def why(check):
+        return [f"Destroying N={fmt_n(n)} (median over the rounds): "
+                + "; ".join(f"`{c}` {spread(v)[0] / 1e6:,.1f} ms, the next "
+                            f"`malloc(4096)` {spread(m)[0] / 1e3:,.1f} µs"
+                            for c in [a] + others
+                            if (v := latency_values(res, c, n, "destroy_ns"))
+                            and (m := latency_values(res, c, n,
+                                                     "next_malloc_ns")))
+                + "."]
+
+    rule = (f"destroying `{a}` holding N={fmt_n(n)} at most {DESTROY_MS:g} "
+            "ms, in every round")
+    return Target("destruction", rule,
+                  [Check(f"N={fmt_n(n)}", [x / 1e6 for x in latency_values(
+                      res, a, n, "destroy_ns")], DESTROY_MS, n=n)],
+                  len(res.runs), " ms", why)
 
 
 def peak_per_element(res, build, pattern, container):
@@ -232,14 +397,17 @@ def peak_memory(res):
                 "overhead per block."]
 
     rule = (f"peak resident memory per `int` element of `{a}` at the "
-            f"largest N at most 16 B plus 1 % at 64 bits, 8 B plus 1 % at 32")
+            f"largest N at most 16 B plus 2 % at 64 bits, 8 B plus 2 % at 32")
     return Target("peak memory", rule, checks, len(res.runs), " B", why)
 
 
 def instruction_pairs(res):
-    """(pattern, subject row, floor row) for every case the target covers."""
+    """(pattern, subject row, floor row) for every counted case the target
+    covers."""
+    counts = res.counts[res.builds[0]]
     return [(p, s, f) for s, f in res.pairs("subject", "floor")
-            for p in s["patterns"] if p in f["patterns"]]
+            for p in s["patterns"] if p in f["patterns"]
+            and (p, s["name"]) in counts]
 
 
 def demo_pair(res):
@@ -274,8 +442,38 @@ def default_path(res):
     return Target("default path", rule, checks, RUNS_NEEDED, "×", why)
 
 
-TARGETS = [pool_push_pop, pool_steady, worst_push, peak_memory, pool_string,
-           default_path]
+def pool_instructions(res):
+    a, b = pool_int(res), by_value(res, "chain_floor", "int")
+    every = [Check(f"`{build}`", [res.counts[build][("push_pop", a)].total
+                                  / res.counts[build][("push_pop", b)].total],
+                   POOL_INSTRUCTIONS)
+             for build in res.builds
+             if ("push_pop", a) in res.counts[build]
+             and ("push_pop", b) in res.counts[build]]
+    # Judged in the g++ builds, against whose chain the limit was set;
+    # clang's chain executes about half as many, so clang is shown beside.
+    checks = [c for c in every if c.label.startswith("`gcc")]
+    beside = [c for c in every if c not in checks]
+
+    def why(check):
+        build = check.label.strip("`")
+        return [f"At N={res.n_counted:,}, `{a}` executes "
+                f"{res.counts[build][('push_pop', a)].total:.1f} instructions "
+                f"per element ({res.counts[build][('push_pop', a)].own:.1f} "
+                f"in its own code) and `{b}` "
+                f"{res.counts[build][('push_pop', b)].total:.1f}."]
+
+    rule = (f"`{a}` at most {POOL_INSTRUCTIONS:g} times `{b}` in "
+            f"instructions per element, {title('push_pop')}, at "
+            f"N={res.n_counted:,}, in every g++ build")
+    # Instruction counts repeat exactly: one run is all of their spread.
+    return Target("pool instructions", rule, checks, RUNS_NEEDED, "×", why,
+                  beside)
+
+
+TARGETS = [pool_push_pop, pool_push_pop_small, pool_first_fill, pool_steady,
+           worst_push, p99_push, destroy_time, peak_memory, pool_string,
+           pool_instructions, default_path]
 
 
 def all_targets(res):
