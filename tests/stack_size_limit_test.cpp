@@ -21,9 +21,6 @@ namespace {
 
 using count_new::counter;
 
-static_assert(Stack<int>::max_size() == INT_MAX);
-static_assert(Stack<const char*>::max_size() == INT_MAX);
-
 // Every node the stack allocates while one of these lives is the one block;
 // kept to the stack's own calls, since the test framework allocates too.
 struct ReusedNode {
@@ -92,9 +89,12 @@ TEST(StackSizeLimit, PushAtMaxSizeThrowsLengthErrorAndChangesNothing) {
   // to itself, which no walk could end.
   alignas(Stack<int>) static unsigned char storage[sizeof(Stack<int>)];
   Stack<int>& s = *::new (static_cast<void*>(storage)) Stack<int>;
+  // There std::allocator's own limit is far above the int count's.
+  ASSERT_EQ(s.max_size(), INT_MAX);
+  EXPECT_EQ(Stack<const char*>().max_size(), INT_MAX);
   {
     const ReusedNode reuse;
-    for (int i = 0; i < Stack<int>::max_size(); ++i) {
+    for (int i = 0; i < s.max_size(); ++i) {
       s.push(i);
     }
   }

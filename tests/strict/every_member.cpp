@@ -180,7 +180,7 @@ void modifiers(Checks& check, const T (&v)[3], const A& alloc) {
   check(holds(s, {v[2], v[1], v[0]}), "push, push, emplace");
   const Stack& cs = s;
   check(cs.top() == v[2] && !cs.empty() && cs.size() == 3, "const members");
-  check(Stack::max_size() > 0 && s.max_size() == Stack::max_size(), "max_size");
+  check(s.max_size() > 0 && cs.max_size() == s.max_size(), "max_size");
   iterators(check, s, v);
   s.pop();
   check(holds(s, {v[1], v[0]}), "pop");
