@@ -9,7 +9,7 @@
 //   LINKED_STACK_EXCEPTIONS            defined when exceptions are enabled
 //   LINKED_STACK_COLD                  keeps a rarely taken path out of the
 //                                      inlined hot code
-//   LINKED_STACK_INLINE                inline
+//   LINKED_STACK_INLINE                on the members inlined into callers
 //   LINKED_STACK_CONSTEXPR             constexpr where C++20's constant
 //                                      evaluation of allocation is available
 //   LINKED_STACK_CONSTANT_EVALUATION   defined in those builds
