@@ -164,6 +164,10 @@ void moves(Checks& check, const T (&v)[3], const A& alloc, const A& other) {
   Stack copy_target({v[1]}, other);
   copy_target = target;
   check(copy_target == target, "copy assignment");
+  const A kept = copy_target.get_allocator();
+  copy_target = {v[0], v[1]};
+  check(holds(copy_target, {v[1], v[0]}) && copy_target.get_allocator() == kept,
+        "initializer-list assignment");
 }
 
 // The element members, swap and the comparisons.
