@@ -45,8 +45,7 @@ void push_at_max_size() {
   for (int i = 0; i < s->max_size(); ++i) {
     s->push(i);
   }
-  std::printf("holding %d elements, max_size() %d\n", s->size(),
-              s->max_size());
+  std::printf("holding %d elements, max_size() %d\n", s->size(), s->max_size());
   s->push(-1);
   std::printf("pushed past max_size(): size() %d\n", s->size());
 }
