@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSL-1.0
-// The size limit: the count is an int, so a stack holding max_size()
-// elements refuses another push with std::length_error before allocating,
+// The size limit of the int count: a stack holding INT_MAX elements, its
+// max_size() with std::allocator at 64 bits, refuses another push with std::length_error before allocating,
 // instead of overflowing the count. Reaching the limit takes 2^31 - 1 pushes;
 // every one of them gets the same reused block from the counting allocation
 // functions, so that costs seconds and no memory. push_range meets the same
@@ -29,9 +29,9 @@ struct ReusedNode {
   alignas(Node<int>) static inline unsigned char block[sizeof(Node<int>)];
 };
 
-// Where the address space cannot hold max_size() nodes (every 32-bit
-// target), no conforming allocator can fill a stack, and the header compiles
-// the check out; only the reused block above could reach it.
+// Where the address space cannot hold INT_MAX nodes (every 32-bit target),
+// no conforming allocator can fill a stack to INT_MAX, and the header
+// compiles that check out; only the reused block above could reach it.
 constexpr bool kLimitChecked =
     std::numeric_limits<std::size_t>::max() / sizeof(Node<int>) >=
     static_cast<std::size_t>(INT_MAX);
