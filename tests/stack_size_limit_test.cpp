@@ -2,10 +2,9 @@
 // The size limit of the int count: a stack holding INT_MAX elements, its
 // max_size() with std::allocator at 64 bits, refuses another push with
 // std::length_error before allocating, instead of overflowing the count.
-// Reaching the limit takes 2^31 - 1 pushes;
-// every one of them gets the same reused block from the counting allocation
-// functions, so that costs seconds and no memory. push_range meets the same
-// limit, where C++20 has it.
+// Reaching the limit takes 2^31 - 1 pushes; every one of them gets the same
+// reused block from the counting allocation functions, so that costs seconds
+// and no memory. push_range meets the same limit, where C++20 has it.
 #include <gtest/gtest.h>
 
 #include <climits>
