@@ -1,41 +1,63 @@
 // SPDX-License-Identifier: BSL-1.0
 // A last-in-first-out container kept as a singly linked chain of heap nodes.
 //
-// Synopsis (namespace linked_stack; also global unless
-// LINKED_STACK_NO_GLOBAL_NAMES is defined before the include):
+// Synopsis (namespace linked_stack; also global where
+// LINKED_STACK_GLOBAL_NAMES is defined before the include):
 //
+// clang-format off
 //   template <typename T> struct Node {
 //     union { T data; };  // constructed and destroyed by the stack
 //     Node* next;         // null in the bottom node
-//     Node(); ~Node();    // do nothing: neither field is touched
+//     Node() noexcept;    // does nothing: neither field is touched
+//     ~Node();            // does nothing
 //   };
 //
 //   template <typename T, typename Allocator = std::allocator<T>>
 //   class Stack {
 //    public:
-//     value_type, allocator_type, reference, const_reference,
-//     size_type (int), difference_type, iterator, const_iterator
+//     using value_type, allocator_type, reference, const_reference,
+//           pointer, const_pointer, size_type (int), difference_type,
+//           iterator, const_iterator;
 //
-//     Stack();  explicit Stack(const Allocator&);
+//     Stack() noexcept(noexcept(Allocator()));
+//     explicit Stack(const Allocator&) noexcept;
 //     Stack(std::initializer_list<T>, const Allocator& = Allocator());
 //     Stack(InputIt first, InputIt last, const Allocator& = Allocator());
-//     Stack(I first, const S& last, const Allocator& = Allocator()); // C++20
-//     Stack(std::from_range_t, R&&, const Allocator& = Allocator());
-//     Stack(const Stack&);  Stack(const Stack&, const Allocator&);
-//     Stack(Stack&&);       Stack(Stack&&, const Allocator&);
+//     Stack(I first, const S& last, const Allocator& = Allocator());  // C++20
+//     Stack(std::from_range_t, R&&, const Allocator& = Allocator());  // C++23
+//     Stack(const Stack&);
+//     Stack(const Stack&, const Allocator&);
+//     Stack(Stack&&) noexcept;
+//     Stack(Stack&&, const Allocator&) noexcept(is_always_equal);
 //     ~Stack();
-//     Stack& operator=(const Stack&);  Stack& operator=(Stack&&);
-//     allocator_type get_allocator() const;
+//     Stack& operator=(const Stack&);
+//     Stack& operator=(Stack&&) noexcept(propagates or is_always_equal);
+//     Stack& operator=(std::initializer_list<T>);
+//     allocator_type get_allocator() const noexcept;
 //
-//     T& emplace(Args&&...);  void push(const T&);  void push(T&&);
-//     void push_range(R&&);                                        // C++20
-//     void pop();  void clear();
-//     T& top();  const T& top() const;
-//     size_type size() const;  static size_type max_size();  bool empty()
-//     const; iterator begin(), end();  const_iterator begin(), end(), cbegin(),
-//     cend(); void swap(Stack&);  friend void swap(Stack&, Stack&);
+//     T& emplace(Args&&...);
+//     void push(const T&);
+//     void push(T&&);
+//     void push_range(R&&);  // C++20
+//     void pop() noexcept;
+//     void clear() noexcept;
+//     T& top();
+//     const T& top() const;
+//     size_type size() const noexcept;
+//     size_type max_size() const noexcept;
+//     bool empty() const noexcept;
+//     iterator begin() noexcept;
+//     iterator end() noexcept;
+//     const_iterator begin() const noexcept;
+//     const_iterator end() const noexcept;
+//     const_iterator cbegin() const noexcept;
+//     const_iterator cend() const noexcept;
+//     void swap(Stack&) noexcept;
+//     friend void swap(Stack&, Stack&) noexcept;
 //   };
-//   bool operator==(const Stack&, const Stack&);  and operator!=
+//   bool operator==(const Stack&, const Stack&);
+//   bool operator!=(const Stack&, const Stack&);
+// clang-format on
 //
 // Every push allocates exactly one node and every pop of a non-empty stack
 // releases exactly one; the stack itself pools and reuses nothing. Nodes come
@@ -61,9 +83,11 @@
 #else
 
 // The library's version; CMake's project() reads it from these lines.
-#define LINKED_STACK_VERSION_MAJOR 1
-#define LINKED_STACK_VERSION_MINOR 1
+#define LINKED_STACK_VERSION_MAJOR 2
+#define LINKED_STACK_VERSION_MINOR 0
 #define LINKED_STACK_VERSION_PATCH 0
+
+#include "linked_stack_config.hpp"
 
 #include <cstddef>
 #include <exception>  // std::terminate
@@ -72,24 +96,20 @@
 #include <limits>
 #include <memory>  // std::allocator_traits, std::addressof
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
-
-// Exceptions off: g++ and clang leave __cpp_exceptions undefined; MSVC's
-// library says so by _HAS_EXCEPTIONS=0, which <cstddef> has defined by now.
-#if defined(_HAS_EXCEPTIONS)
-#if _HAS_EXCEPTIONS
-#define LINKED_STACK_EXCEPTIONS 1
-#endif
-#elif defined(__cpp_exceptions)
-#define LINKED_STACK_EXCEPTIONS 1
-#endif
-#ifdef LINKED_STACK_EXCEPTIONS
-#include <stdexcept>
-#else
+#ifndef LINKED_STACK_EXCEPTIONS
 #include <cstdio>
 #include <cstdlib>
 #endif
+#ifdef LINKED_STACK_RANGES
+#include <concepts>
+#if defined(__cpp_lib_containers_ranges)
+#include <ranges>  // std::from_range_t
+#endif
+#endif
+
 // The failure paths differ between the two builds, so every unit of a program
 // must agree: MSVC's linker checks it.
 #if defined(_MSC_VER)
@@ -98,53 +118,6 @@
 #else
 #pragma detect_mismatch("linked_stack_exceptions", "off")
 #endif
-#endif
-
-// C++20's additions, compiled only where the standard library has them, so
-// that a C++17 translation unit includes nothing more.
-#if __cplusplus >= 202002L && defined(__has_include)
-#if __has_include(<version>)
-#include <version>
-#endif
-#endif
-#if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L
-#include <concepts>
-#define LINKED_STACK_RANGES 1
-#if defined(__cpp_lib_containers_ranges)
-#include <ranges>  // std::from_range_t
-#endif
-#endif
-#if defined(__cpp_constexpr_dynamic_alloc) &&     \
-    defined(__cpp_lib_constexpr_dynamic_alloc) && \
-    defined(__cpp_lib_is_constant_evaluated)
-#define LINKED_STACK_CONSTEXPR constexpr
-#define LINKED_STACK_CONSTANT_EVALUATION 1
-#else
-#define LINKED_STACK_CONSTEXPR
-#endif
-
-// Keeps the rarely taken failure paths out of the inlined hot code.
-#if defined(__GNUC__)
-#define LINKED_STACK_COLD __attribute__((noinline, cold))
-#elif defined(_MSC_VER)
-#define LINKED_STACK_COLD __declspec(noinline)
-#else
-#define LINKED_STACK_COLD
-#endif
-
-// Inlines a member at every call, also where the compiler would not for speed
-// (run-once code such as main): a call that takes the stack's address keeps
-// its fields in memory, stored and reloaded around every allocation. Kept on
-// emplace, both pushes, pop, clear and the destructor because each earns it
-// under g++ (callgrind, bench/inline_probe: any one of them left to the
-// compiler costs the demo 0.6 to 1.4 million instructions at -O2, 0.3 to 0.5
-// million at -m32); clang inlines all of them unasked.
-#if defined(__GNUC__)
-#define LINKED_STACK_INLINE __attribute__((always_inline)) inline
-#elif defined(_MSC_VER)
-#define LINKED_STACK_INLINE __forceinline
-#else
-#define LINKED_STACK_INLINE inline
 #endif
 
 namespace linked_stack {
@@ -158,11 +131,9 @@ namespace detail {
 // __STDCPP_DEFAULT_NEW_ALIGNMENT__ on 32-bit x86, where g++ says 16 and clang
 // 8, on Windows and Linux alike, and Windows' malloc aligns to 8: there the
 // lower figure holds for every runtime.
-// Built without aligned allocation (g++ -fno-aligned-new), the compiler
-// defines neither the figure nor std::align_val_t, and every node comes from
-// the allocator, as in the standard containers.
-#if defined(__cpp_aligned_new)
-#define LINKED_STACK_ALIGNED_NEW 1
+// Built without aligned allocation, every node comes from the allocator, as
+// in the standard containers.
+#ifdef LINKED_STACK_ALIGNED_NEW
 #if (defined(_WIN32) && !defined(_WIN64)) || defined(__i386__)
 inline constexpr std::size_t plain_new_alignment = 8;
 #else
@@ -181,29 +152,16 @@ constexpr bool constant_evaluation() noexcept {
 #endif
 }
 
-// The failure paths, shared by every element type: one copy in a program.
-// Without exceptions each names the failure on stderr and aborts, as the
-// standard library does there.
-#ifndef LINKED_STACK_EXCEPTIONS
-[[noreturn]] LINKED_STACK_COLD inline void abort_with(const char* what) {
+// A failed precondition the stack checks: throws Error(what), or, without
+// exceptions, names the failure on stderr and aborts, as the standard library
+// does there. Out of line and shared by every element type.
+template <typename Error>
+[[noreturn]] LINKED_STACK_COLD void fail(const char* what) {
+#ifdef LINKED_STACK_EXCEPTIONS
+  throw Error(what);
+#else
   std::fprintf(stderr, "linked_stack: %s\n", what);
   std::abort();
-}
-#endif
-[[noreturn]] LINKED_STACK_COLD inline void fail_empty() {
-  constexpr const char* what = "Stack::top: stack is empty";
-#ifdef LINKED_STACK_EXCEPTIONS
-  throw std::out_of_range(what);
-#else
-  abort_with(what);
-#endif
-}
-[[noreturn]] LINKED_STACK_COLD inline void fail_full() {
-  constexpr const char* what = "Stack::push: stack holds max_size() elements";
-#ifdef LINKED_STACK_EXCEPTIONS
-  throw std::length_error(what);
-#else
-  abort_with(what);
 #endif
 }
 // Swapping stacks whose allocators neither propagate nor compare equal would
@@ -227,8 +185,8 @@ using RequireAllocator =
 #ifdef LINKED_STACK_RANGES
 // An input range whose elements convert to T, as the standard containers'
 // push_range asks: std::ranges::input_range spelt with what <iterator>
-// declares, since <ranges>, which declares it, would double the header's
-// compile time under C++20.
+// declares, so that the header need not include <ranges>, which is costly
+// to compile.
 template <typename R, typename T>
 concept RangeOf = requires(R& r) {
   std::ranges::begin(r);
@@ -255,13 +213,16 @@ struct Identity {
   using type = T;
 };
 
-// Holds a stack's node allocator. An empty one is a base and takes no space
-// ([[no_unique_address]] would need C++20, and MSVC ignores it). Every member
-// is noexcept: an allocator's move may not throw, and the rest hand out a
-// reference.
+// Holds a stack's node allocator: an empty one as a base, taking no space
+// ([[no_unique_address]] would need C++20, and MSVC ignores it), any other
+// (a final one too) as a member. The stack holds it inside a member of its
+// own, never as a base, so that none of the allocator's names (allocate,
+// pointer, ...) can be found from the stack's scope or a class derived from
+// it. Every member is noexcept: an allocator's move may not throw, and the
+// rest hand out a reference.
 template <typename A, bool = std::is_empty_v<A> && !std::is_final_v<A>>
 class AllocatorSlot : private A {
- protected:
+ public:
   LINKED_STACK_CONSTEXPR explicit AllocatorSlot(A&& a) noexcept
       : A(std::move(a)) {}
   LINKED_STACK_CONSTEXPR A& node_allocator() noexcept { return *this; }
@@ -272,7 +233,7 @@ class AllocatorSlot : private A {
 
 template <typename A>
 class AllocatorSlot<A, false> {
- protected:
+ public:
   LINKED_STACK_CONSTEXPR explicit AllocatorSlot(A&& a) noexcept
       : held(std::move(a)) {}
   LINKED_STACK_CONSTEXPR A& node_allocator() noexcept { return held; }
@@ -308,8 +269,7 @@ struct Node {
 };
 
 template <typename T, typename Allocator = std::allocator<T>>
-class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
-                  Allocator>::template rebind_alloc<Node<T>>> {
+class Stack {
   template <bool Const>
   class Iterator;
   class NodeStorage;
@@ -317,7 +277,6 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   using NodeAllocator =
       typename std::allocator_traits<Allocator>::template rebind_alloc<Node<T>>;
   using NodeTraits = std::allocator_traits<NodeAllocator>;
-  using Slot = detail::AllocatorSlot<NodeAllocator>;
 
   static_assert(std::is_same_v<typename Allocator::value_type, T>,
                 "Stack<T, Allocator>: Allocator::value_type must be T");
@@ -330,6 +289,9 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   using allocator_type = Allocator;
   using reference = T&;
   using const_reference = const T&;
+  using pointer = typename std::allocator_traits<Allocator>::pointer;
+  using const_pointer =
+      typename std::allocator_traits<Allocator>::const_pointer;
   using size_type = int;  // what size() returns: the element count is an int
   using difference_type = std::ptrdiff_t;
   using iterator = Iterator<false>;
@@ -350,7 +312,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Effects: an empty stack whose nodes will come from alloc.
   // Throws: nothing (an allocator's copy cannot throw). Complexity: constant.
   LINKED_STACK_CONSTEXPR explicit Stack(const Allocator& alloc) noexcept
-      : Slot(NodeAllocator(alloc)), head(nullptr), temp(nullptr), count(0) {}
+      : impl(NodeAllocator(alloc)) {}
 
   // Effects: pushes the elements of values in the order given, so the last
   //   one ends on top. Stack<T> s{} is the empty stack, not this. Braces
@@ -411,7 +373,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   LINKED_STACK_CONSTEXPR Stack(const Stack& other)
       : Stack(other,
               Allocator(NodeTraits::select_on_container_copy_construction(
-                  other.node_allocator()))) {}
+                  other.impl.node_allocator()))) {}
 
   // Effects: as the copy constructor, with nodes from alloc.
   // Throws: as the copy constructor. Complexity: linear in other.size().
@@ -426,10 +388,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   construction; other is left empty.
   // Throws: nothing: it hands pointers over. Complexity: constant.
   LINKED_STACK_CONSTEXPR Stack(Stack&& other) noexcept
-      : Slot(std::move(other.node_allocator())),
-        head(nullptr),
-        temp(nullptr),
-        count(0) {
+      : impl(std::move(other.impl.node_allocator())) {
     take_chain(other);
   }
 
@@ -438,13 +397,15 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   over; otherwise each element is moved into a new node.
   // Throws: only if the allocators differ: as emplace(T&&); every node taken
   //   so far is then released, and other keeps its elements (those already
-  //   moved from in a valid but unspecified state).
+  //   moved from in a valid but unspecified state). noexcept where the
+  //   allocator is always equal, since then only nodes change hands.
   // Complexity: constant if the allocators are equal, else linear.
   LINKED_STACK_CONSTEXPR Stack(
-      Stack&& other, const typename detail::Identity<Allocator>::type& alloc)
+      Stack&& other, const typename detail::Identity<Allocator>::type&
+                         alloc) noexcept(NodeTraits::is_always_equal::value)
       : Stack(alloc) {
     if (NodeTraits::is_always_equal::value ||
-        this->node_allocator() == other.node_allocator()) {
+        impl.node_allocator() == other.impl.node_allocator()) {
       take_chain(other);
     } else {
       append_elements(std::move(other));
@@ -467,11 +428,11 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
       constexpr bool kPropagate =
           NodeTraits::propagate_on_container_copy_assignment::value;
       // Everything is read from other before any element of *this goes.
-      Stack copy(other, Allocator(kPropagate ? other.node_allocator()
-                                             : this->node_allocator()));
+      Stack copy(other, Allocator(kPropagate ? other.impl.node_allocator()
+                                             : impl.node_allocator()));
       clear();
       if constexpr (kPropagate) {
-        this->node_allocator() = copy.node_allocator();
+        impl.node_allocator() = copy.impl.node_allocator();
       }
       take_chain(copy);
     }
@@ -499,7 +460,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
     if constexpr (NodeTraits::propagate_on_container_move_assignment::value) {
       Stack taken(std::move(other));
       clear();
-      this->node_allocator() = std::move(taken.node_allocator());
+      impl.node_allocator() = std::move(taken.impl.node_allocator());
       take_chain(taken);
     } else {
       Stack taken(std::move(other), get_allocator());
@@ -509,10 +470,23 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
     return *this;
   }
 
+  // Effects: replaces the contents with values, in the order given, so the
+  //   last one ends on top; the stack keeps its allocator, which builds the
+  //   new nodes.
+  // Throws: as push(const T&); *this is then left as it was (the new nodes
+  //   are built before any old one goes).
+  // Complexity: linear in size() + values.size().
+  LINKED_STACK_CONSTEXPR Stack& operator=(std::initializer_list<T> values) {
+    Stack replacement(values, get_allocator());
+    clear();
+    take_chain(replacement);
+    return *this;
+  }
+
   // Returns: a copy of the allocator the stack was built with.
   // Throws: nothing: allocator copies cannot throw. Complexity: constant.
   LINKED_STACK_CONSTEXPR allocator_type get_allocator() const noexcept {
-    return Allocator(this->node_allocator());
+    return Allocator(impl.node_allocator());
   }
 
   // Effects: constructs an element on top from args, in place in its new
@@ -526,18 +500,16 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Complexity: constant; exactly one allocation.
   template <typename... Args>
   LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR T& emplace(Args&&... args) {
-    if constexpr (count_can_reach_max_size()) {
-      if (count == max_size()) {
-        detail::fail_full();
-      }
+    if (full()) {
+      fail_full();
     }
     Node<T>* local;
     Node<T>*& added = relink(local);
     added = make_node(std::forward<Args>(args)...);
-    added->next = head;
-    head = added;
-    ++count;
-    return head->data;
+    added->next = impl.head;
+    impl.head = added;
+    ++impl.count;
+    return impl.head->data;
   }
 
   // Effects: places a copy of value on top, as emplace(value); push(top())
@@ -567,23 +539,21 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   LINKED_STACK_CONSTEXPR void push_range(R&& range) {
     Stack pushed(get_allocator());
     pushed.emplace_each(std::ranges::begin(range), std::ranges::end(range));
-    if (pushed.head == nullptr) {
+    if (pushed.impl.head == nullptr) {
       return;
     }
-    if constexpr (count_can_reach_max_size()) {
-      if (count > max_size() - pushed.count) {
-        detail::fail_full();
-      }
+    if (pushed.impl.count > max_size() - impl.count) {
+      fail_full();
     }
-    Node<T>* bottom = pushed.head;
+    Node<T>* bottom = pushed.impl.head;
     while (bottom->next != nullptr) {
       bottom = bottom->next;
     }
-    bottom->next = head;
-    head = pushed.head;
-    count += pushed.count;
-    pushed.head = nullptr;
-    pushed.count = 0;
+    bottom->next = impl.head;
+    impl.head = pushed.impl.head;
+    impl.count += pushed.impl.count;
+    pushed.impl.head = nullptr;
+    pushed.impl.count = 0;
   }
 #endif
 
@@ -592,15 +562,15 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Throws: nothing: element destructors and allocator releases may not
   //   throw. Complexity: constant; one release if not empty.
   LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void pop() noexcept {
-    if (head == nullptr) {
+    if (impl.head == nullptr) {
       return;
     }
     Node<T>* local;
     Node<T>*& below = relink(local);
-    below = head->next;
-    release_node(head);
-    head = below;
-    --count;
+    below = impl.head->next;
+    release_node(impl.head);
+    impl.head = below;
+    --impl.count;
   }
 
   // Effects: releases every element, leaving a usable empty stack. A loop,
@@ -609,12 +579,12 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void clear() noexcept {
     Node<T>* local;
     Node<T>*& below = relink(local);
-    while (head != nullptr) {
-      below = head->next;
-      release_node(head);
-      head = below;
+    while (impl.head != nullptr) {
+      below = impl.head->next;
+      release_node(impl.head);
+      impl.head = below;
     }
-    count = 0;
+    impl.count = 0;
   }
 
   // Effects: none. Returns the top element, the one pushed last. The reference
@@ -626,38 +596,49 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
     return const_cast<T&>(static_cast<const Stack&>(*this).top());
   }
   [[nodiscard]] LINKED_STACK_CONSTEXPR const T& top() const {
-    if (head == nullptr) {
-      detail::fail_empty();
+    if (impl.head == nullptr) {
+      detail::fail<std::out_of_range>("Stack::top: stack is empty");
     }
-    return head->data;
+    return impl.head->data;
   }
 
   // Returns: the number of elements held.
   // Throws: nothing. Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR size_type size() const noexcept {
-    return count;
+    return impl.count;
   }
 
-  // Returns: the largest size() a stack can reach: the count is an int.
+  // Returns: the largest size() the stack can reach: the smaller of INT_MAX,
+  //   the most the int count holds, and the allocator's limit for nodes
+  //   (std::allocator_traits' max_size of the node allocator). Not static,
+  //   since a stateful allocator's limit may differ between stacks of one
+  //   type; constexpr, so that it is a constant expression wherever the
+  //   allocator's limit is (std::allocator's is from C++20 on).
   // Throws: nothing. Complexity: constant.
-  static constexpr size_type max_size() noexcept {
-    return std::numeric_limits<size_type>::max();
+  constexpr size_type max_size() const noexcept {
+    constexpr size_type kCountLimit = std::numeric_limits<size_type>::max();
+    const auto limit = NodeTraits::max_size(impl.node_allocator());
+    return limit < static_cast<typename NodeTraits::size_type>(kCountLimit)
+               ? static_cast<size_type>(limit)
+               : kCountLimit;
   }
 
   // Returns: whether the stack holds no element.
   // Throws: nothing. Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR bool empty() const noexcept {
-    return head == nullptr;
+    return impl.head == nullptr;
   }
 
   // Returns: forward iterators over the elements from the top to the bottom;
   //   end() is past the bottom one. Iterators and references stay valid
   //   until their element is popped; pushes invalidate none of them.
   // Throws: nothing. Complexity: constant; traversal never allocates.
-  LINKED_STACK_CONSTEXPR iterator begin() noexcept { return iterator(head); }
+  LINKED_STACK_CONSTEXPR iterator begin() noexcept {
+    return iterator(impl.head);
+  }
   LINKED_STACK_CONSTEXPR iterator end() noexcept { return iterator(); }
   LINKED_STACK_CONSTEXPR const_iterator begin() const noexcept {
-    return const_iterator(head);
+    return const_iterator(impl.head);
   }
   LINKED_STACK_CONSTEXPR const_iterator end() const noexcept {
     return const_iterator();
@@ -677,14 +658,14 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   LINKED_STACK_CONSTEXPR void swap(Stack& other) noexcept {
     if constexpr (NodeTraits::propagate_on_container_swap::value) {
       using std::swap;
-      swap(this->node_allocator(), other.node_allocator());
+      swap(impl.node_allocator(), other.impl.node_allocator());
     } else if constexpr (!NodeTraits::is_always_equal::value) {
-      if (!(this->node_allocator() == other.node_allocator())) {
+      if (!(impl.node_allocator() == other.impl.node_allocator())) {
         detail::unequal_allocators_swapped();
       }
     }
-    std::swap(head, other.head);
-    std::swap(count, other.count);
+    std::swap(impl.head, other.impl.head);
+    std::swap(impl.count, other.impl.count);
   }
 
   // Effects: a.swap(b). Found by argument-dependent lookup, so that
@@ -710,21 +691,35 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 #endif
   }
 
-  // Whether the address space could hold max_size() nodes. Where it cannot
-  // (every 32-bit target), no conforming allocator lets count reach
-  // max_size(), and the check in emplace is compiled out.
-  static constexpr bool count_can_reach_max_size() {
+  // Whether the address space could hold INT_MAX nodes. Where it cannot
+  // (every 32-bit target), the count never reaches INT_MAX, and only the
+  // allocator's limit is checked.
+  static constexpr bool count_can_reach_int_max() {
     return std::numeric_limits<std::size_t>::max() / sizeof(Node<T>) >=
-           static_cast<std::size_t>(max_size());
+           static_cast<std::size_t>(std::numeric_limits<size_type>::max());
   }
 
-  // Where push, pop and clear hold the node being relinked: with the default
-  // allocator the temp member, which costs nothing measurable there; with any
-  // other a local, since through temp g++ merges and reloads stores around
-  // the allocator's inlined code.
+  // Whether size() has reached max_size(), so that a push must fail.
+  LINKED_STACK_CONSTEXPR bool full() const noexcept {
+    if constexpr (count_can_reach_int_max()) {
+      return impl.count >= max_size();
+    } else {
+      return static_cast<typename NodeTraits::size_type>(impl.count) >=
+             NodeTraits::max_size(impl.node_allocator());
+    }
+  }
+
+  [[noreturn]] static void fail_full() {
+    detail::fail<std::length_error>(
+        "Stack::push: stack holds max_size() elements");
+  }
+
+  // Where push, pop and clear hold the node being relinked: the temp field
+  // with the default allocator, a local with any other (docs/benchmarks.md
+  // gives the reasons).
   LINKED_STACK_CONSTEXPR Node<T>*& relink(Node<T>*& local) noexcept {
     if constexpr (kDefaultAllocator) {
-      return temp;
+      return impl.temp;
     } else {
       return local;
     }
@@ -750,7 +745,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
       }
     }
 #endif
-    return NodeTraits::allocate(this->node_allocator(), 1);
+    return NodeTraits::allocate(impl.node_allocator(), 1);
   }
 
   // Hands the storage of a node whose element is gone (or was never built)
@@ -765,28 +760,26 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
       }
     }
 #endif
-    NodeTraits::deallocate(this->node_allocator(), node, 1);
+    NodeTraits::deallocate(impl.node_allocator(), node, 1);
   }
 
   // A node whose element is constructed from args through the allocator; its
   // next is left for the caller to link. If the construction fails, the
   // storage goes back: a guard, not a catch, so that builds without
-  // exceptions take the same path. A construction that cannot throw needs
-  // none, which keeps this small enough for compilers to inline even in
-  // run-once code (there a call taking the stack's address would keep its
-  // fields in memory, stored and reloaded around every allocation).
+  // exceptions take the same path. A construction that cannot throw needs no
+  // guard.
   template <typename... Args>
   LINKED_STACK_CONSTEXPR Node<T>* make_node(Args&&... args) {
     if constexpr (noexcept(NodeTraits::construct(std::declval<NodeAllocator&>(),
                                                  std::declval<T*>(),
                                                  std::declval<Args>()...))) {
       Node<T>* node = allocate_node();
-      NodeTraits::construct(this->node_allocator(), std::addressof(node->data),
+      NodeTraits::construct(impl.node_allocator(), std::addressof(node->data),
                             std::forward<Args>(args)...);
       return node;
     } else {
       NodeStorage storage(*this);
-      NodeTraits::construct(this->node_allocator(),
+      NodeTraits::construct(impl.node_allocator(),
                             std::addressof(storage.node()->data),
                             std::forward<Args>(args)...);
       return storage.keep();
@@ -794,15 +787,15 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   }
 
   LINKED_STACK_CONSTEXPR void release_node(Node<T>* node) noexcept {
-    NodeTraits::destroy(this->node_allocator(), std::addressof(node->data));
+    NodeTraits::destroy(impl.node_allocator(), std::addressof(node->data));
     deallocate_node(node);
   }
 
   // Pushes the elements of [first, last) in order. On a throw the nodes
   // pushed so far stay linked, for the caller's destructor to release. The
-  // sentinel is taken by reference: an empty class passed by value takes a
-  // stack slot under g++ on 32-bit x86 and none under clang, so one body
-  // compiled by each would disagree on the call.
+  // sentinel is taken by reference: compilers disagree on how an empty class
+  // passed by value is passed, and one body compiled by two of them must
+  // agree on the call.
   template <typename I, typename S>
   LINKED_STACK_CONSTEXPR void emplace_each(I first, const S& last) {
     for (; first != last; ++first) {
@@ -817,8 +810,11 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   template <typename Source>
   LINKED_STACK_CONSTEXPR void append_elements(Source&& other) {
     constexpr bool kMove = !std::is_lvalue_reference_v<Source>;
-    Node<T>** tail = &head;
-    for (Node<T>* from = other.head; from != nullptr; from = from->next) {
+    Node<T>** tail = &impl.head;
+    for (Node<T>* from = other.impl.head; from != nullptr; from = from->next) {
+      if (full()) {
+        fail_full();
+      }
       Node<T>* node;
       if constexpr (kMove) {
         node = make_node(std::move(from->data));
@@ -828,22 +824,32 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
       node->next = nullptr;
       *tail = node;
       tail = &node->next;
-      ++count;
+      ++impl.count;
     }
   }
 
   // Takes other's chain into this empty stack and leaves other empty. Only
   // for allocators that can release each other's nodes.
   LINKED_STACK_CONSTEXPR void take_chain(Stack& other) noexcept {
-    head = std::exchange(other.head, nullptr);
-    count = std::exchange(other.count, 0);
+    impl.head = std::exchange(other.impl.head, nullptr);
+    impl.count = std::exchange(other.impl.count, 0);
   }
 
-  // Invariant between operations: count equals the number of nodes reachable
-  // from head, and is 0 exactly when head is null.
-  Node<T>* head;  // the top node; null when the stack is empty
-  Node<T>* temp;  // see relink(); means nothing between operations
-  int count;
+  // The node allocator and the chain. Invariant between operations: count
+  // equals the number of nodes reachable from head, and is 0 exactly when
+  // head is null.
+  struct Impl : detail::AllocatorSlot<NodeAllocator> {
+    LINKED_STACK_CONSTEXPR explicit Impl(NodeAllocator&& a) noexcept
+        : detail::AllocatorSlot<NodeAllocator>(std::move(a)),
+          head(nullptr),
+          temp(nullptr),
+          count(0) {}
+
+    Node<T>* head;  // the top node; null when the stack is empty
+    Node<T>* temp;  // see relink(); means nothing between operations
+    int count;
+  };
+  Impl impl;
 };
 
 // A node's storage between its allocation and its element's construction:
@@ -898,7 +904,7 @@ class Stack<T, Allocator>::Iterator {
     return node->data;
   }
   LINKED_STACK_CONSTEXPR pointer operator->() const noexcept {
-    return std::addressof(node->data);  // whatever T's unary & does
+    return std::addressof(node->data);  // even where T overloads unary &
   }
 
   // Effects: moves to the element below.
@@ -983,18 +989,15 @@ Stack(std::from_range_t, R&&, Allocator = Allocator())
 
 }  // namespace linked_stack
 
-#ifndef LINKED_STACK_NO_GLOBAL_NAMES
+// The global names are opt-in. LINKED_STACK_NO_GLOBAL_NAMES, which 1.x took
+// to leave them out, asks for what is now the default and changes nothing.
+#ifdef LINKED_STACK_GLOBAL_NAMES
 using linked_stack::Node;
 using linked_stack::Stack;
 #endif
 
-#undef LINKED_STACK_COLD
-#undef LINKED_STACK_INLINE
-#undef LINKED_STACK_CONSTEXPR
-#undef LINKED_STACK_CONSTANT_EVALUATION
-#undef LINKED_STACK_RANGES
-#undef LINKED_STACK_ALIGNED_NEW
-#undef LINKED_STACK_EXCEPTIONS
+#define LINKED_STACK_CONFIG_END
+#include "linked_stack_config.hpp"
 
 #endif  // C++17 or later
 #endif  // LINKED_STACK_HPP

@@ -7,6 +7,8 @@
 
 #include "linked_stack.hpp"
 
+using linked_stack::Stack;
+
 namespace {
 
 // "사이즈: " (size, a colon, a blank) in the Korean code page EUC-KR / CP949.

@@ -8,5 +8,9 @@
 #ifndef DEMO_CONTAINER
 #error "define DEMO_CONTAINER as a peer template from peers.hpp"
 #endif
+// main.cpp's `using linked_stack::Stack;` then names the peer.
+namespace linked_stack {
+using ::DEMO_CONTAINER;
+}
 #define Stack DEMO_CONTAINER
 #include "main.cpp"

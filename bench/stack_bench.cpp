@@ -24,6 +24,8 @@
 
 #include "peers.hpp"
 
+using linked_stack::Stack;
+
 namespace {
 
 // The element pushed i-th. A string is one made once and copied by each

@@ -41,7 +41,10 @@ class StackPrinter:
 
     def __init__(self, val):
         self.val = val
-        self.count = int(val["count"])
+        # The chain's fields sit in the stack's inner member, beside the
+        # allocator.
+        self.chain = val["impl"]
+        self.count = int(self.chain["count"])
 
     def to_string(self):
         name = _element_type_name(gdb.types.get_basic_type(self.val.type))
@@ -54,7 +57,7 @@ class StackPrinter:
         # The walk trusts neither the count nor the links of a damaged stack:
         # it stops after count nodes, at a null link, at a node it cannot
         # read and at a node it has seen (a cycle), marking the last two.
-        node = self.val["head"]
+        node = self.chain["head"]
         seen = {}  # node address -> index of its element
         for index in range(max(self.count, 0)):
             address = int(node)

@@ -71,9 +71,12 @@ class _Walk:
     def __init__(self, stack, limit):
         self.elements = []
         self.note = None
-        head = stack.GetChildMemberWithName("head")
+        # The chain's fields sit in the stack's inner member, beside the
+        # allocator.
+        chain = stack.GetChildMemberWithName("impl")
+        head = chain.GetChildMemberWithName("head")
         node_type = head.GetType().GetPointeeType()
-        self.count = stack.GetChildMemberWithName("count").GetValueAsSigned()
+        self.count = chain.GetChildMemberWithName("count").GetValueAsSigned()
         address = head.GetValueAsUnsigned()
         seen = {}  # node address -> index of its element
         for index in range(max(min(self.count, limit), 0)):

@@ -31,6 +31,7 @@ endif()
 # request, and nothing of the project's own build (warning flags, tests).
 set(expected_files
     include/linked_stack.hpp
+    include/linked_stack_config.hpp
     include/linked_stack_pmr.hpp
     include/linked_stack_pool.hpp
     share/cmake/linked_stack/linked_stackConfig.cmake

@@ -11,5 +11,8 @@ static_assert(sizeof(void*) == 4 && sizeof(const char*) == 4,
 static_assert(sizeof(int) * CHAR_BIT == 32 && INT_MAX == 2147483647,
               "size() counts in a 32-bit int");
 // Two 4-byte fields, no padding: the node the demo allocates 200,006 times.
-static_assert(sizeof(Node<int>) == 8);
-static_assert(sizeof(Node<const char*>) == 8);
+static_assert(sizeof(linked_stack::Node<int>) == 8);
+static_assert(sizeof(linked_stack::Node<const char*>) == 8);
+// head, temp and count, and no byte for the empty allocator beside them.
+static_assert(sizeof(linked_stack::Stack<int>) == 12);
+static_assert(sizeof(linked_stack::Stack<const char*>) == 12);

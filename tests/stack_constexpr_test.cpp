@@ -38,7 +38,7 @@ constexpr bool pushes_pops_and_reads() {
   s.clear();
   ok = ok && s.empty() && s.size() == 0;
   s.push(1);
-  return ok && s.top() == 1 && Stack<int>::max_size() > 0;
+  return ok && s.top() == 1 && s.max_size() > 0;
 }
 
 constexpr bool constructions_and_traversal() {

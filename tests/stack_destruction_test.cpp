@@ -9,6 +9,8 @@
 #include "linked_stack.hpp"
 #include "support/thread_with_stack.hpp"
 
+using linked_stack::Stack;
+
 namespace {
 
 constexpr int kNodes = 3000000;

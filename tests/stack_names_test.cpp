@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSL-1.0
-// With LINKED_STACK_NO_GLOBAL_NAMES the header declares nothing in the global
-// namespace, so a program may have global Node and Stack templates of its
-// own. This file would not compile if the header still declared them there.
-#define LINKED_STACK_NO_GLOBAL_NAMES
+// The header declares nothing in the global namespace unless asked to
+// (LINKED_STACK_GLOBAL_NAMES), so a program may have global Node and Stack
+// templates of its own. This file would not compile if the header still
+// declared them there.
 #include "linked_stack.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ class Stack {
 
 namespace {
 
-TEST(StackNames, WithoutGlobalNamesTheProgramsOwnNodeAndStackCoexist) {
+TEST(StackNames, TheProgramsOwnGlobalNodeAndStackCoexistWithTheLibrarys) {
   Stack<std::string> own;
   own.add("bob");
   own.add("Alice");

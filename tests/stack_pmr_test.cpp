@@ -16,6 +16,8 @@
 #include "linked_stack_pmr.hpp"
 #include "support/count_new.hpp"
 
+using linked_stack::Node;
+
 namespace {
 
 using count_new::Snapshot;

@@ -246,7 +246,7 @@ TYPED_TEST(PoolStack, AssigningOrSwappingAnEmptyStackHandsTheBlocksBack) {
   using S = typename TestFixture::S;
   using T = TypeParam;
   const std::vector<std::pair<std::string, std::function<void(S&)>>> ways = {
-      {"s = {}", [](S& s) { s = {}; }},
+      {"s = S()", [](S& s) { s = S(); }},
       {"S().swap(s)", [](S& s) { S().swap(s); }},
   };
   for (const auto& [name, hand_back] : ways) {

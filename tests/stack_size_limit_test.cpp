@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: BSL-1.0
-// The size limit: the count is an int, so a stack holding max_size()
-// elements refuses another push with std::length_error before allocating,
-// instead of overflowing the count. Reaching the limit takes 2^31 - 1 pushes;
-// every one of them gets the same reused block from the counting allocation
-// functions, so that costs seconds and no memory. push_range meets the same
-// limit, where C++20 has it.
+// The size limit of the int count: a stack holding INT_MAX elements, its
+// max_size() with std::allocator at 64 bits, refuses another push with
+// std::length_error before allocating, instead of overflowing the count.
+// Reaching the limit takes 2^31 - 1 pushes; every one of them gets the same
+// reused block from the counting allocation functions, so that costs seconds
+// and no memory. push_range meets the same limit, where C++20 has it.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,9 +21,6 @@ namespace {
 
 using count_new::counter;
 
-static_assert(Stack<int>::max_size() == INT_MAX);
-static_assert(Stack<const char*>::max_size() == INT_MAX);
-
 // Every node the stack allocates while one of these lives is the one block;
 // kept to the stack's own calls, since the test framework allocates too.
 struct ReusedNode {
@@ -32,9 +29,9 @@ struct ReusedNode {
   alignas(Node<int>) static inline unsigned char block[sizeof(Node<int>)];
 };
 
-// Where the address space cannot hold max_size() nodes (every 32-bit
-// target), no conforming allocator can fill a stack, and the header compiles
-// the check out; only the reused block above could reach it.
+// Where the address space cannot hold INT_MAX nodes (every 32-bit target),
+// no conforming allocator can fill a stack to INT_MAX, and the header
+// compiles that check out; only the reused block above could reach it.
 constexpr bool kLimitChecked =
     std::numeric_limits<std::size_t>::max() / sizeof(Node<int>) >=
     static_cast<std::size_t>(INT_MAX);
@@ -92,9 +89,12 @@ TEST(StackSizeLimit, PushAtMaxSizeThrowsLengthErrorAndChangesNothing) {
   // to itself, which no walk could end.
   alignas(Stack<int>) static unsigned char storage[sizeof(Stack<int>)];
   Stack<int>& s = *::new (static_cast<void*>(storage)) Stack<int>;
+  // There std::allocator's own limit is far above the int count's.
+  ASSERT_EQ(s.max_size(), INT_MAX);
+  EXPECT_EQ(Stack<const char*>().max_size(), INT_MAX);
   {
     const ReusedNode reuse;
-    for (int i = 0; i < Stack<int>::max_size(); ++i) {
+    for (int i = 0; i < s.max_size(); ++i) {
       s.push(i);
     }
   }

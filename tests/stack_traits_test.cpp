@@ -15,6 +15,8 @@
 #include "support/id_allocator.hpp"
 #include "support/test_allocator.hpp"
 
+using linked_stack::Stack;
+
 namespace {
 
 using test_allocator::Propagation;
@@ -94,7 +96,7 @@ struct MemberChecks {
   static const S& cs() noexcept;
   static_assert(noexcept(cs().get_allocator()));
   static_assert(noexcept(cs().size()));
-  static_assert(noexcept(S::max_size()));
+  static_assert(noexcept(cs().max_size()));
   static_assert(noexcept(cs().empty()));
   static_assert(noexcept(s().begin()) && noexcept(s().end()));
   static_assert(noexcept(cs().begin()) && noexcept(cs().end()));

@@ -2,6 +2,8 @@
 // Compile-time probe: linked_stack.hpp alone, with Stack<int> used.
 #include "linked_stack.hpp"
 
+using linked_stack::Stack;
+
 int probe(int n) {
   Stack<int> s;
   for (int i = 0; i < n; ++i) {

@@ -6,8 +6,8 @@
 # error, a warning or a note, must match), and optionally ERRORS (the exact
 # number of error lines) and CONFIG (the build's configuration). Given
 # README_ROW, README and README_COLUMN instead of EXPECT, a diagnostic line
-# must hold the text that the README's table of global name clashes quotes
-# in that column ("g++", "clang++") for the declaration beginning README_ROW.
+# must hold the text that the README's table of name clashes quotes in that
+# column ("g++", "clang++") for the code beginning README_ROW.
 include(${CMAKE_CURRENT_LIST_DIR}/../script_util.cmake)
 
 # The cells of a Markdown table row "| a | b |", without their backticks and
@@ -25,13 +25,13 @@ endfunction()
 # locale.
 function(readme_quote result)
   file(READ "${README}" text)
-  string(REGEX MATCH "\n\\| Your global declaration \\|[^\n]*" header
+  string(REGEX MATCH "\n\\| Your code \\|[^\n]*" header
          "${text}")
   string(REGEX REPLACE "([][+*.?()^$|{}\\])" "\\\\\\1" row_pattern
          "${README_ROW}")
   string(REGEX MATCH "\n\\| `${row_pattern} [^\n]*" row "${text}")
   if(NOT header OR NOT row)
-    message(FATAL_ERROR "${README} has no table of global name clashes with "
+    message(FATAL_ERROR "${README} has no table of name clashes with "
                         "a row for '${README_ROW}'")
   endif()
   string(STRIP "${header}" header)
@@ -51,7 +51,7 @@ function(readme_quote result)
       return()
     endif()
   endforeach()
-  message(FATAL_ERROR "${README}'s table of global name clashes has no "
+  message(FATAL_ERROR "${README}'s table of name clashes has no "
                       "column for ${README_COLUMN}")
 endfunction()
 

@@ -5,7 +5,7 @@
 #include <linked_stack_pool.hpp>
 
 int main() {
-  Stack<int> s;
+  linked_stack::Stack<int> s;
   s.push(1);
   s.push(2);
   const int top = s.top();

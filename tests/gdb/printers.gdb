@@ -22,11 +22,11 @@ print point_top
 
 # Damaged stacks: the walk stops at the count, at a cycle and at a node it
 # cannot read.
-set var ints.count = 2
+set var ints.impl.count = 2
 print ints
-set var ints.count = 2147483647
-set var ints.head->next->next->next = ints.head
+set var ints.impl.count = 2147483647
+set var ints.impl.head->next->next->next = ints.impl.head
 print ints
-set var none.count = 2
-set var none.head = (linked_stack::Node<int> *) 8
+set var none.impl.count = 2
+set var none.impl.head = (linked_stack::Node<int> *) 8
 print none

@@ -8,6 +8,8 @@
 
 #include "linked_stack.hpp"
 
+using linked_stack::Stack;
+
 // A minimal allocator: a stack that takes it must show exactly as one with
 // the default allocator. It holds a value, so that the stack's allocator base
 // class is not empty and shows among its raw fields, where a walk that took

@@ -42,11 +42,10 @@ void top_of_empty() {
 void push_at_max_size() {
   using Stack = linked_stack::Stack<int, OneBlockAllocator<int>>;
   Stack* s = new Stack;  // never deleted: see OneBlockAllocator
-  for (int i = 0; i < Stack::max_size(); ++i) {
+  for (int i = 0; i < s->max_size(); ++i) {
     s->push(i);
   }
-  std::printf("holding %d elements, max_size() %d\n", s->size(),
-              Stack::max_size());
+  std::printf("holding %d elements, max_size() %d\n", s->size(), s->max_size());
   s->push(-1);
   std::printf("pushed past max_size(): size() %d\n", s->size());
 }

@@ -139,6 +139,10 @@ void moves(Checks& check, const T (&v)[3], const A& alloc, const A& other) {
   Stack copy_target({v[1]}, other);
   copy_target = target;
   check(copy_target == target, "copy assignment");
+  const A kept = copy_target.get_allocator();
+  copy_target = {v[0], v[1]};
+  check(holds(copy_target, {v[1], v[0]}) && copy_target.get_allocator() == kept,
+        "initializer-list assignment");
 }
 
 // The element members, swap and the comparisons.
@@ -155,7 +159,7 @@ void modifiers(Checks& check, const T (&v)[3], const A& alloc) {
   check(holds(s, {v[2], v[1], v[0]}), "push, push, emplace");
   const Stack& cs = s;
   check(cs.top() == v[2] && !cs.empty() && cs.size() == 3, "const members");
-  check(Stack::max_size() > 0 && s.max_size() == Stack::max_size(), "max_size");
+  check(s.max_size() > 0 && cs.max_size() == s.max_size(), "max_size");
   iterators(check, s, v);
   s.pop();
   check(holds(s, {v[1], v[0]}), "pop");

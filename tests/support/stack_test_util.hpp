@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "linked_stack.hpp"
+
+using linked_stack::Node;
+using linked_stack::Stack;
 #include "support/fragile.hpp"
 
 // The element types the program instantiates the stack for, and a class type
