@@ -26,12 +26,6 @@ namespace stack_fuzz {
 
 using ::MallocAllocator;
 
-// From version 2, max_size() is what the allocator allows for nodes (at most
-// INT_MAX), and assigning a braced list keeps the stack's allocator with the
-// strong guarantee of a copy assignment. Before, max_size() was INT_MAX, and
-// a list was moved in from a stack with a default-made allocator.
-constexpr bool kVersion2 = LINKED_STACK_VERSION_MAJOR >= 2;
-
 // A model's elements, from the bottom up; back() is the top.
 using Ids = std::vector<Id, MallocAllocator<Id>>;
 
@@ -59,18 +53,15 @@ class ModelStack {
   bool empty() const { return ids_.empty(); }
   Id top() const { return ids_.back(); }
 
-  // The largest size() the stack can reach.
+  // The largest size() the stack can reach: what the allocator allows for
+  // nodes, at most INT_MAX.
   std::size_t max_size() const {
     constexpr std::size_t kInts = std::numeric_limits<int>::max();
-    if constexpr (kVersion2) {
-      using Nodes =
-          typename Traits::template rebind_traits<linked_stack::Node<T>>;
-      const typename Traits::template rebind_alloc<linked_stack::Node<T>> nodes(
-          allocator());
-      return std::min<std::size_t>(kInts, Nodes::max_size(nodes));
-    } else {
-      return kInts;
-    }
+    using Nodes =
+        typename Traits::template rebind_traits<linked_stack::Node<T>>;
+    const typename Traits::template rebind_alloc<linked_stack::Node<T>> nodes(
+        allocator());
+    return std::min<std::size_t>(kInts, Nodes::max_size(nodes));
   }
 
   void push(Id id) { ids_.push_back(id); }
@@ -108,16 +99,8 @@ class ModelStack {
   }
 
   // Assigning a braced list: the list's elements, with this model's
-  // allocator; before version 2, a move assignment from a list's stack whose
-  // allocator, made, was default-made.
-  void assign_list(const A& made, const Ids& ids) {
-    if constexpr (kVersion2) {
-      ids_ = ids;
-    } else {
-      ModelStack listed(made, ids);
-      move_assign(listed);
-    }
-  }
+  // allocator kept.
+  void assign_list(const Ids& ids) { ids_ = ids; }
 
   // Takes from's elements, leaving it empty; from may be this model.
   void move_assign(ModelStack& from) {

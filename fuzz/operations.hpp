@@ -353,12 +353,7 @@ void assign_list(Harness<S>& h, int a, Id id) {
                                                               E::make(ids[1])};
   h.exchanged(a, a);
   if (h.run([&] { h.stack(a) = list; })) {
-    const auto after = h.stack(a).get_allocator();
-    if constexpr (!kVersion2 && Harness<S>::Model::kMovePropagates) {
-      require(h.is_default(after),
-              "a list's stack has another allocator than a default-made one");
-    }
-    h.model(a).assign_list(after, Ids(std::begin(ids), std::end(ids)));
+    h.model(a).assign_list(Ids(std::begin(ids), std::end(ids)));
   }
 }
 
