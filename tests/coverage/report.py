@@ -46,7 +46,7 @@ def gcovr_json(args):
             [args.gcovr, "--root", source, "--object-directory", args.build,
              "--filter", re.escape(source + "/") + HEADERS + "$",
              "--exclude-throw-branches", "--exclude-unreachable-branches",
-             "-j", "8", "--json", out] + search_paths(args.build),
+             "--json", out] + search_paths(args.build),
             check=True)
         with open(out, encoding="utf-8") as f:
             return json.load(f)
@@ -129,6 +129,13 @@ def mismatches(unreached, reasons):
     return problems
 
 
+def version(gcovr):
+    """gcovr's name and version, as its --version's first line gives them."""
+    out = subprocess.run([gcovr, "--version"], check=True, capture_output=True,
+                         text=True).stdout
+    return out.splitlines()[0].strip()
+
+
 def percent(part, whole):
     return f"{100.0 * part / whole:.1f} %" if whole else "—"
 
@@ -150,21 +157,23 @@ def summary_rows(headers):
     return rows
 
 
-def markdown(headers, unreached, reasons):
+def markdown(headers, unreached, reasons, gcovr_version):
     out = [
         "# Coverage",
         "",
-        "Line and branch coverage of the headers by every test of the `dev`",
-        "suite, built by g++ with `--coverage` and read by gcov through",
-        "gcovr. A line counts as reached when any instantiation in any test",
-        "program runs it. Branches leave out those only an exception takes",
-        "and those the compiler can prove unreachable (gcovr's",
-        "`--exclude-throw-branches --exclude-unreachable-branches`).",
+        "Line and branch coverage of the headers by every test, built as",
+        "C++20 (so that the C++20 members count too) by g++ with",
+        f"`--coverage` and read by gcov through {gcovr_version}. A line counts",
+        "as reached when any instantiation in any test program runs it.",
+        "Branches are those g++ emits for each line, merged over the",
+        "instantiations, less those only an exception takes and those the",
+        "compiler can prove unreachable (gcovr's `--exclude-throw-branches",
+        "--exclude-unreachable-branches`).",
         "",
         "Written by `cmake --workflow --preset coverage`; the reasons come",
         "from [tests/coverage/unreached.txt](../tests/coverage/unreached.txt),",
         "and the run fails if a line without one goes unreached, or a",
-        "reason's line is gone.",
+        "reason's line is gone or reached.",
         "",
         "| Header | Lines reached | Branches taken |",
         "|---|---|---|",
@@ -188,7 +197,7 @@ def main():
     reasons = read_reasons(args.reasons)
     unreached = unreached_lines(headers, args.source)
     with open(args.output, "w", encoding="utf-8") as f:
-        f.write(markdown(headers, unreached, reasons))
+        f.write(markdown(headers, unreached, reasons, version(args.gcovr)))
     print("\n".join(summary_rows(headers)))
     print(f"{len(unreached)} lines reached by no test; written: {args.output}")
     problems = mismatches(unreached, reasons)
