@@ -253,7 +253,9 @@ class AllocatorSlot<A, false> {
 // evaluation rejects). A node never owns its successor: destroying one node
 // never releases the rest of a chain.
 template <typename T>
-struct Node {
+struct Node {  // NOLINT(cppcoreguidelines-special-member-functions): the
+               // destructor is empty, there only because the union member may
+               // have one; copies are the union's
   union {
     T data;
   };
@@ -409,7 +411,8 @@ class Stack {
       take_chain(other);
     } else {
       append_elements(std::move(other));
-      other.clear();
+      other.clear();  // NOLINT(bugprone-use-after-move): clear() is what leaves
+                      // a moved-from stack empty
     }
   }
 
@@ -450,6 +453,9 @@ class Stack {
   //   a valid but unspecified state).
   // Complexity: linear in size(), plus other.size() where elements move.
   LINKED_STACK_CONSTEXPR Stack& operator=(Stack&& other) noexcept(
+      // False only where unequal allocators stay: each element then moves
+      // into a new node, which may throw.
+      // NOLINTNEXTLINE(performance-noexcept-move-constructor)
       NodeTraits::propagate_on_container_move_assignment::value ||
       NodeTraits::is_always_equal::value) {
     if (this == std::addressof(other)) {
@@ -593,7 +599,9 @@ class Stack {
   //   message on stderr, then std::abort()).
   // Complexity: constant.
   [[nodiscard]] LINKED_STACK_CONSTEXPR T& top() {
-    return const_cast<T&>(static_cast<const Stack&>(*this).top());
+    return const_cast<T&>(  // NOLINT(cppcoreguidelines-pro-type-const-cast):
+                            // *this is not const, so neither is its element
+        static_cast<const Stack&>(*this).top());
   }
   [[nodiscard]] LINKED_STACK_CONSTEXPR const T& top() const {
     if (impl.head == nullptr) {
@@ -873,7 +881,8 @@ class Stack<T, Allocator>::NodeStorage {
   }
 
  private:
-  Stack& stack;
+  Stack& stack;  // NOLINT(cppcoreguidelines-avoid-const-or-ref-data-members): a
+                 // scope guard, neither copied nor assigned
   Node<T>* held;
 };
 

@@ -299,6 +299,8 @@ class pool_allocator {
   //   requirements ask.
   // Throws: nothing: it counts references and releases memory.
   // Complexity: constant, or linear in the old pool's blocks if released.
+  // Safe on itself: it retains before it releases.
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment,cert-oop54-cpp)
   pool_allocator& operator=(const pool_allocator& other) noexcept {
     other.pool_->retain();  // first: self-assignment keeps the pool
     pool_->release();

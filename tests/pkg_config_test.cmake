@@ -53,3 +53,13 @@ run("${CXX_COMPILER}" -std=c++17 ${cflags}
     "${SOURCE_DIR}/tests/consumer/main.cpp" -o "${WORK_DIR}/consumer")
 run("${WORK_DIR}/consumer")
 message(STATUS "consumer built with pkg-config's flags and ran")
+
+# The README's form for a shell, eval "c++ ... $(pkg-config --cflags ...)":
+# eval reads pkg-config's backslashes, so a blank in the prefix (the
+# fresh-clone run of .ci/run has one) stays inside the -I path.
+set(readme_form
+    [=[eval "\"$0\" -std=c++17 $("$1" --cflags linked_stack) \"$2\" -o \"$3\""]=])
+run(sh -c "${readme_form}" "${CXX_COMPILER}" "${PKG_CONFIG}"
+    "${SOURCE_DIR}/tests/consumer/main.cpp" "${WORK_DIR}/consumer_eval")
+run("${WORK_DIR}/consumer_eval")
+message(STATUS "consumer built with the README's eval form and ran")

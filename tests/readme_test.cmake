@@ -7,10 +7,16 @@
 #          table, and every row names a workflow preset; each row's last
 #          column names the package lists of PACKAGES (.ci/packages) whose
 #          "Workflows:" line names its workflow, with their packages; every
-#          workflow preset and its configure preset has a displayName
+#          workflow preset and its configure preset has a displayName; each
+#          workflow preset this host can configure has one install line,
+#          "apt-get install -y $(.ci/package-names build LIST...)  # NAME...",
+#          whose lists are those its row names
 #        cmake -DMODE=options -DREADME=... -DLISTS=... -P readme_test.cmake
 #          every option() of LISTS (the top CMakeLists.txt) has exactly one
 #          row in the README's options table, and every row names one
+#        cmake -DMODE=warnings -DREADME=... -DLISTS=... -P readme_test.cmake
+#          the README's table of clang's -Wno- exclusions names exactly the
+#          -Wno- flags of clang_strict_flags in LISTS (tests/strict)
 #        cmake -DMODE=extract -DREADME=... -DSOURCE=... -DEXPECTED=...
 #              -P readme_test.cmake
 #          writes the README's first ```cpp block to SOURCE and the fenced
@@ -110,6 +116,70 @@ function(occurrences list item result)
   set(${result} ${n} PARENT_SCOPE)
 endfunction()
 
+# The lists of `cell` (a row's last column, as expected_packages writes it),
+# after build, space-separated: the arguments of its install line.
+function(install_lists cell result)
+  string(REGEX MATCHALL "`[^`]+\\.txt`" lists "${cell}")
+  list(TRANSFORM lists REPLACE "^`(.*)\\.txt`$" "\\1")
+  list(PREPEND lists build)
+  list(JOIN lists " " lists)
+  set(${result} "${lists}" PARENT_SCOPE)
+endfunction()
+
+# Appends to `found_problems` where the README's install lines ("apt-get install
+# -y $(.ci/package-names LIST...)  # WORKFLOW...") do not give each workflow
+# this host can configure exactly one line with the lists its row names.
+function(check_install_lines workflows configures found_problems)
+  file(READ "${README}" text)
+  set(line_re "\napt-get install -y \\$\\(\\.ci/package-names ([a-z0-9 -]+)\\) *# ([^\n]+)")
+  string(REGEX MATCHALL "${line_re}" lines "${text}")
+  set(found)
+  set(errors "${${found_problems}}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "${line_re}" "\\1" lists "${line}")
+    string(REGEX REPLACE "${line_re}" "\\2" named "${line}")
+    string(STRIP "${lists}" lists)
+    string(REPLACE "," " " named "${named}")
+    separate_arguments(named UNIX_COMMAND "${named}")
+    foreach(name IN LISTS named)
+      list(APPEND found "${name}")
+      expected_packages("${name}" cell)
+      install_lists("${cell}" expected)
+      if(NOT lists STREQUAL expected)
+        string(APPEND errors "\n  install line for ${name}: '${lists}', "
+                             "where its row gives '${expected}'")
+      endif()
+    endforeach()
+  endforeach()
+  file(READ "${PRESETS}" json)
+  foreach(name configure IN ZIP_LISTS workflows configures)
+    occurrences(found "${name}" n)
+    configure_condition("${json}" "${configure}" conditional)
+    if(NOT conditional AND NOT n EQUAL 1)
+      string(APPEND errors "\n  workflow ${name}: ${n} install lines")
+    endif()
+  endforeach()
+  set(${found_problems} "${errors}" PARENT_SCOPE)
+endfunction()
+
+# Whether the configure preset `name` has a condition (and so is configured
+# only on some hosts, as the Visual Studio preset on Windows).
+function(configure_condition json name result)
+  string(JSON count LENGTH "${json}" configurePresets)
+  math(EXPR last "${count} - 1")
+  set(${result} OFF PARENT_SCOPE)
+  foreach(i RANGE ${last})
+    string(JSON preset GET "${json}" configurePresets ${i} name)
+    if(preset STREQUAL name)
+      string(JSON condition ERROR_VARIABLE none GET "${json}" configurePresets
+             ${i} condition)
+      if(NOT none)
+        set(${result} ON PARENT_SCOPE)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(check_preset_table)
   workflow_presets("${PRESETS}" workflows configures)
   file(READ "${PRESETS}" json)
@@ -142,6 +212,7 @@ function(check_preset_table)
       endif()
     endforeach()
   endforeach()
+  check_install_lines("${workflows}" "${configures}" problems)
   if(problems)
     message(FATAL_ERROR "README's preset table and ${PRESETS} differ:"
                         "${problems}")
@@ -182,6 +253,31 @@ function(check_options_table)
   endif()
   list(LENGTH rows count)
   message(STATUS "ok: ${count} rows, one for each option")
+endfunction()
+
+# The -Wno- flags of the set(clang_strict_flags ...) command of LISTS.
+function(clang_exclusions result)
+  file(READ "${LISTS}" text)
+  if(NOT text MATCHES "\nset\\(clang_strict_flags([^)]*)\\)")
+    message(FATAL_ERROR "${LISTS} sets no clang_strict_flags")
+  endif()
+  string(REGEX MATCHALL "-Wno-[a-z0-9+-]+" flags "${CMAKE_MATCH_1}")
+  list(SORT flags)
+  set(${result} "${flags}" PARENT_SCOPE)
+endfunction()
+
+function(check_warning_exclusions)
+  clang_exclusions(flags)
+  file(READ "${README}" text)
+  string(REGEX MATCHALL "\n *\\| `-Wno-[a-z0-9+-]+` \\|" rows "${text}")
+  list(TRANSFORM rows REPLACE "^\n *\\| `(-Wno-[a-z0-9+-]+)` \\|$" "\\1")
+  list(SORT rows)
+  if(NOT rows STREQUAL flags)
+    message(FATAL_ERROR "README's -Wno- table names '${rows}', where "
+                        "${LISTS} excludes '${flags}'")
+  endif()
+  list(LENGTH rows count)
+  message(STATUS "ok: ${count} rows, one for each -Wno- exclusion")
 endfunction()
 
 # The text of the first fenced block of `text` at or after offset `from`
@@ -235,6 +331,8 @@ if(MODE STREQUAL "presets")
   check_preset_table()
 elseif(MODE STREQUAL "options")
   check_options_table()
+elseif(MODE STREQUAL "warnings")
+  check_warning_exclusions()
 elseif(MODE STREQUAL "extract")
   extract_example()
 elseif(MODE STREQUAL "example")
