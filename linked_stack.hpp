@@ -406,14 +406,17 @@ class Stack {
       Stack&& other, const typename detail::Identity<Allocator>::type&
                          alloc) noexcept(NodeTraits::is_always_equal::value)
       : Stack(alloc) {
-    if (NodeTraits::is_always_equal::value ||
-        impl.node_allocator() == other.impl.node_allocator()) {
-      take_chain(other);
-    } else {
-      append_elements(std::move(other));
-      other.clear();  // NOLINT(bugprone-use-after-move): clear() is what leaves
-                      // a moved-from stack empty
+    // Compiled out where the allocator is always equal, so that nothing in
+    // this noexcept body can throw there.
+    if constexpr (!NodeTraits::is_always_equal::value) {
+      if (!(impl.node_allocator() == other.impl.node_allocator())) {
+        append_elements(std::move(other));
+        other.clear();  // NOLINT(bugprone-use-after-move): clear() is what
+                        // leaves a moved-from stack empty
+        return;
+      }
     }
+    take_chain(other);
   }
 
   // Effects: releases every node still held.
