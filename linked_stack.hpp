@@ -132,21 +132,6 @@
 #define LINKED_STACK_COLD
 #endif
 
-// Inlines a member at every call, also where the compiler would not for speed
-// (run-once code such as main): a call that takes the stack's address keeps
-// its fields in memory, stored and reloaded around every allocation. Kept on
-// emplace, both pushes, pop, clear and the destructor because each earns it
-// under g++ (callgrind, bench/inline_probe: any one of them left to the
-// compiler costs the demo 0.6 to 1.4 million instructions at -O2, 0.3 to 0.5
-// million at -m32); clang inlines all of them unasked.
-#if defined(__GNUC__)
-#define LINKED_STACK_INLINE __attribute__((always_inline)) inline
-#elif defined(_MSC_VER)
-#define LINKED_STACK_INLINE __forceinline
-#else
-#define LINKED_STACK_INLINE inline
-#endif
-
 namespace linked_stack {
 
 namespace detail {
@@ -454,7 +439,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
 
   // Effects: releases every node still held.
   // Throws: nothing. Complexity: linear in size(), at constant call depth.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR ~Stack() { clear(); }
+  inline LINKED_STACK_CONSTEXPR ~Stack() { clear(); }
 
   // Effects: replaces the contents with copies of other's, in the same order;
   //   takes other's allocator first if it propagates on copy assignment.
@@ -525,7 +510,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   the element throws. The stack is then left as it was and nothing leaks.
   // Complexity: constant; exactly one allocation.
   template <typename... Args>
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR T& emplace(Args&&... args) {
+  inline LINKED_STACK_CONSTEXPR T& emplace(Args&&... args) {
     if constexpr (count_can_reach_max_size()) {
       if (count == max_size()) {
         detail::fail_full();
@@ -544,15 +529,13 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   places a second copy of the top element.
   // Throws: as emplace; the stack is then left as it was.
   // Complexity: constant; exactly one allocation.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void push(const T& value) {
-    emplace(value);
-  }
+  inline LINKED_STACK_CONSTEXPR void push(const T& value) { emplace(value); }
 
   // Effects: as push(const T&), but moves value into the node.
   // Throws: as emplace; the stack is then left as it was (value may be left
   //   moved-from).
   // Complexity: constant; exactly one allocation.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void push(T&& value) {
+  inline LINKED_STACK_CONSTEXPR void push(T&& value) {
     emplace(std::move(value));
   }
 
@@ -591,7 +574,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   //   not returned. On an empty stack, does nothing.
   // Throws: nothing: element destructors and allocator releases may not
   //   throw. Complexity: constant; one release if not empty.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void pop() noexcept {
+  inline LINKED_STACK_CONSTEXPR void pop() noexcept {
     if (head == nullptr) {
       return;
     }
@@ -606,7 +589,7 @@ class Stack : private detail::AllocatorSlot<typename std::allocator_traits<
   // Effects: releases every element, leaving a usable empty stack. A loop,
   //   not a recursion: a chain of any length goes at constant call depth.
   // Throws: nothing, as pop(). Complexity: linear in size().
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void clear() noexcept {
+  inline LINKED_STACK_CONSTEXPR void clear() noexcept {
     Node<T>* local;
     Node<T>*& below = relink(local);
     while (head != nullptr) {
@@ -989,7 +972,6 @@ using linked_stack::Stack;
 #endif
 
 #undef LINKED_STACK_COLD
-#undef LINKED_STACK_INLINE
 #undef LINKED_STACK_CONSTEXPR
 #undef LINKED_STACK_CONSTANT_EVALUATION
 #undef LINKED_STACK_RANGES
