@@ -52,7 +52,7 @@ def parse_args():
                         "over the list")
     parser.add_argument("--match", metavar="REGEX",
                         help="run only mutants whose key matches")
-    parser.add_argument("--test-timeout", type=int, default=120,
+    parser.add_argument("--test-timeout", type=int, default=60,
                         help="seconds per test (ctest --timeout)")
     parser.add_argument("--mutant-timeout", type=int, default=900,
                         help="seconds for one mutant's whole test run")
@@ -197,8 +197,12 @@ class Worker:
         return self.src / "build" / preset
 
     def configure(self, preset):
+        # Warnings stay warnings, except in the targets that make them errors
+        # themselves (the strict-warnings tests): a mutant that only warns is
+        # judged by the tests, not discarded as not compiling.
         status, out = run(["cmake", "--preset", preset,
                            "-DLINKED_STACK_BUILD_BENCHMARKS=OFF",
+                           "-DCMAKE_COMPILE_WARNING_AS_ERROR=OFF",
                            "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
                           self.src, BUILD_TIMEOUT)
         if status != 0:
