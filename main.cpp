@@ -30,7 +30,17 @@ constexpr int kBulkPushes = 100000;
 
 }  // namespace
 
-int main() {
+// Inlines every call main makes, where the compiler can: it would not inline
+// the stacks' members into run-once code for speed, and each left as a call
+// keeps the stack's fields in memory around every allocation. A request
+// only: a call it cannot inline stays a call.
+#if defined(__GNUC__)
+#define DEMO_FLATTEN __attribute__((flatten))
+#else
+#define DEMO_FLATTEN
+#endif
+
+DEMO_FLATTEN int main() {
 #if defined(SIGPIPE)
   // A write to a pipe nobody reads then fails, which the check at the end
   // reports, rather than ending the program silently by the signal.
