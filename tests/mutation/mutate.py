@@ -380,7 +380,7 @@ def git_state():
     return head + (" with uncommitted changes" if dirty else "")
 
 
-def summary(rows, all_count, stale, args, seconds):
+def summary(rows, all_count, stale, args, seconds, commit):
     counts = {}
     for row in rows:
         counts[row["status"]] = counts.get(row["status"], 0) + 1
@@ -392,7 +392,7 @@ def summary(rows, all_count, stale, args, seconds):
     return {
         "date": datetime.datetime.now(datetime.timezone.utc).strftime(
             "%Y-%m-%d %H:%M UTC"),
-        "commit": git_state(), "presets": args.presets,
+        "commit": commit, "presets": args.presets,
         "mutants": all_count, "chosen": len(rows), "counts": counts,
         "score": round(100 * killed / judged, 1) if judged else None,
         "killed_by_preset": killed_by_preset(rows, args.presets),
@@ -488,12 +488,13 @@ def main():
         chosen_run = [m for m in chosen if m["key"] not in equivalents]
     else:
         chosen_run = chosen
+    commit = git_state()
     started = time.monotonic()
     deadline = started + 60 * args.time_box if args.time_box else None
     results = run_all(chosen_run, args, deadline)
     rows = classify(chosen, results, equivalents, args)
     info = summary(rows, len(mutants), stale, args,
-                   time.monotonic() - started)
+                   time.monotonic() - started, commit)
     args.json.parent.mkdir(parents=True, exist_ok=True)
     args.json.write_text(json.dumps({"summary": info, "mutants": rows},
                                     indent=1) + "\n")
