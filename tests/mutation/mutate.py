@@ -72,6 +72,7 @@ def parse_args():
                         help="print the mutants' keys and stop")
     args = parser.parse_args()
     args.presets = args.presets.split(",")
+    args.work = args.work.resolve()  # the workers run commands inside it
     args.json = args.json or args.work / "results.json"
     return args
 
