@@ -421,7 +421,7 @@ class Stack {
 
   // Effects: releases every node still held.
   // Throws: nothing. Complexity: linear in size(), at constant call depth.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR ~Stack() { clear(); }
+  LINKED_STACK_CONSTEXPR ~Stack() { clear(); }
 
   // Effects: replaces the contents with copies of other's, in the same order;
   //   takes other's allocator first if it propagates on copy assignment.
@@ -508,7 +508,7 @@ class Stack {
   //   the element throws. The stack is then left as it was and nothing leaks.
   // Complexity: constant; exactly one allocation.
   template <typename... Args>
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR T& emplace(Args&&... args) {
+  LINKED_STACK_CONSTEXPR T& emplace(Args&&... args) {
     if (full()) {
       fail_full();
     }
@@ -525,17 +525,13 @@ class Stack {
   //   places a second copy of the top element.
   // Throws: as emplace; the stack is then left as it was.
   // Complexity: constant; exactly one allocation.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void push(const T& value) {
-    emplace(value);
-  }
+  LINKED_STACK_CONSTEXPR void push(const T& value) { emplace(value); }
 
   // Effects: as push(const T&), but moves value into the node.
   // Throws: as emplace; the stack is then left as it was (value may be left
   //   moved-from).
   // Complexity: constant; exactly one allocation.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void push(T&& value) {
-    emplace(std::move(value));
-  }
+  LINKED_STACK_CONSTEXPR void push(T&& value) { emplace(std::move(value)); }
 
 #ifdef LINKED_STACK_RANGES
   // Effects: pushes the elements of range in order, so the last one ends on
@@ -570,7 +566,7 @@ class Stack {
   //   not returned. On an empty stack, does nothing.
   // Throws: nothing: element destructors and allocator releases may not
   //   throw. Complexity: constant; one release if not empty.
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void pop() noexcept {
+  LINKED_STACK_CONSTEXPR void pop() noexcept {
     if (impl.head == nullptr) {
       return;
     }
@@ -585,7 +581,7 @@ class Stack {
   // Effects: releases every element, leaving a usable empty stack. A loop,
   //   not a recursion: a chain of any length goes at constant call depth.
   // Throws: nothing, as pop(). Complexity: linear in size().
-  LINKED_STACK_INLINE LINKED_STACK_CONSTEXPR void clear() noexcept {
+  LINKED_STACK_CONSTEXPR void clear() noexcept {
     Node<T>* local;
     Node<T>*& below = relink(local);
     while (impl.head != nullptr) {

@@ -9,7 +9,6 @@
 //   LINKED_STACK_EXCEPTIONS            defined when exceptions are enabled
 //   LINKED_STACK_COLD                  keeps a rarely taken path out of the
 //                                      inlined hot code
-//   LINKED_STACK_INLINE                on the members inlined into callers
 //   LINKED_STACK_CONSTEXPR             constexpr where C++20's constant
 //                                      evaluation of allocation is available
 //   LINKED_STACK_CONSTANT_EVALUATION   defined in those builds
@@ -21,7 +20,6 @@
 
 #undef LINKED_STACK_EXCEPTIONS
 #undef LINKED_STACK_COLD
-#undef LINKED_STACK_INLINE
 #undef LINKED_STACK_CONSTEXPR
 #undef LINKED_STACK_CONSTANT_EVALUATION
 #undef LINKED_STACK_RANGES
@@ -49,8 +47,6 @@
 #else
 #define LINKED_STACK_COLD
 #endif
-
-#define LINKED_STACK_INLINE inline
 
 // C++20's additions, compiled only where the standard library has them, so
 // that a C++17 translation unit includes nothing more.

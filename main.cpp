@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: BSL-1.0
 // Drives an integer stack and a text stack through one fixed run and writes
 // five lines to standard output. Reads no arguments, input, environment or
-// files: every run writes the same bytes.
+// files: every run writes the same bytes. If standard output cannot be
+// written (a full device, a pipe whose reader has gone), it says so on
+// standard error and exits 1.
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -29,7 +32,22 @@ constexpr int kBulkPushes = 100000;
 
 }  // namespace
 
-int main() {
+// Inlines every call main makes, where the compiler can: it would not inline
+// the stacks' members into run-once code for speed, and each left as a call
+// keeps the stack's fields in memory around every allocation. A request
+// only: a call it cannot inline stays a call.
+#if defined(__GNUC__)
+#define DEMO_FLATTEN __attribute__((flatten))
+#else
+#define DEMO_FLATTEN
+#endif
+
+DEMO_FLATTEN int main() {
+#if defined(SIGPIPE)
+  // A write to a pipe nobody reads then fails, which the check at the end
+  // reports, rather than ending the program silently by the signal.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   Stack<int> numbers;
   numbers.pop();  // empty: a no-op, so the size below is 1
   numbers.push(7);

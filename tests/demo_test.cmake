@@ -4,7 +4,7 @@
 #
 # usage: cmake -DMODE=... -DGOLDEN=... -DEOL=... [-DKEEP_ENV=...]
 #              -DWORK_DIR=... -P demo_test.cmake -- COMMAND...
-#   MODE      plain | no-inputs | full-output
+#   MODE      plain | no-inputs | full-output | closed-pipe
 #   GOLDEN    the expected lines, each ended by LF
 #   EOL       lf | crlf: how the platform ends the lines the demo writes
 #   KEEP_ENV  in no-inputs mode, the variables still passed on (what an
@@ -196,6 +196,38 @@ function(check_full_output command)
   message(STATUS "ok: exit status ${status} and the message on standard error")
 endfunction()
 
+# Runs `command` with standard output a pipe whose reader is already gone,
+# made through the host's sh and a named pipe: the FIFO is opened for reading
+# and writing, then for writing, and the first descriptor closed, so that no
+# reader is left before the demo starts and its first write fails every time.
+# Its exit status must be 1, not death by SIGPIPE, with the message.
+function(check_closed_pipe command)
+  find_program(host_sh sh)
+  find_program(host_mkfifo mkfifo)
+  if(NOT host_sh OR NOT host_mkfifo)
+    skip("no sh and mkfifo to make a pipe without a reader")
+  endif()
+  set(script [[fifo=$1; shift; mkfifo "$fifo" || exit 125
+exec 3<>"$fifo" 4>"$fifo" 3<&-
+rm -f "$fifo"
+exec "$@" >&4 4>&-]])
+  execute_process(COMMAND ${host_sh} -c "${script}" sh ${WORK_DIR}/fifo
+                          ${command}
+                  ERROR_FILE ${err_file} RESULT_VARIABLE status)
+  file(READ ${err_file} err)
+  if(status STREQUAL "125")
+    fail("could not make the named pipe" "standard error held:\n${err}")
+  endif()
+  if(NOT status STREQUAL "1")
+    fail("exit status '${status}', not 1, on a pipe without a reader"
+         "standard error held:\n${err}")
+  endif()
+  if(NOT err MATCHES "could not be written")
+    fail("no message on standard error" "standard error held:\n${err}")
+  endif()
+  message(STATUS "ok: exit status 1 and the message on standard error")
+endfunction()
+
 function(main)
   demo_command(command)
   file(REMOVE_RECURSE ${WORK_DIR})
@@ -207,6 +239,9 @@ function(main)
     else()
       skip("no writable /dev/full on this host")
     endif()
+    return()
+  elseif(MODE STREQUAL "closed-pipe")
+    check_closed_pipe("${command}")
     return()
   endif()
   run_demo("${command}" status)

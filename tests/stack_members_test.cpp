@@ -24,7 +24,7 @@
 
 // The headers leave none of their shared settings defined for the program.
 #if defined(LINKED_STACK_EXCEPTIONS) || defined(LINKED_STACK_COLD) ||    \
-    defined(LINKED_STACK_INLINE) || defined(LINKED_STACK_CONSTEXPR) ||   \
+    defined(LINKED_STACK_CONSTEXPR) ||                                   \
     defined(LINKED_STACK_CONSTANT_EVALUATION) ||                         \
     defined(LINKED_STACK_RANGES) || defined(LINKED_STACK_ALIGNED_NEW) || \
     defined(LINKED_STACK_CONFIG_END)

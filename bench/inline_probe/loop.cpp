@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSL-1.0
-// Drives each member that the header forces inline (emplace, both pushes,
+// Drives each member that g++ may leave as a call (emplace, both pushes,
 // pop, clear, the destructor) in a loop, on a stack held either as a local
 // or only through a pointer that has escaped to another translation unit's
 // view, so that the compiler must keep its fields in memory.

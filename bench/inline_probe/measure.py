@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: BSL-1.0
 """Counts, with callgrind, the instructions the demo and loop.cpp execute in
-every build below, with the header as it is and with its forced inlining
-(LINKED_STACK_INLINE) turned into plain `inline`: on every member, on one
-member at a time, and on all members but one. Prints one Markdown table of
-instructions per program and one of the programs' code size.
+every build below, with the header as it is (plain `inline` members) and
+with the members that g++ would leave as calls in run-once code forced
+inline (always_inline): every one, one at a time, and all but one. Prints
+one Markdown table of instructions per program and one of the programs'
+code size. Forcing breaks callers with a narrower target attribute, so it
+is measured here, not shipped.
 
 usage: bench/inline_probe/measure.py [WORK_DIR]   (new or empty; default: a
        temporary one). Takes about two minutes with four jobs.
@@ -23,7 +25,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 PROBE = pathlib.Path(__file__).resolve().parent
 JOBS = 4  # a shared machine
 
-# The forced-inline members, each as the declaration's text after the macro.
+# The members measured, each as the declaration's text after `inline`.
 MEMBERS = {
     "emplace": "LINKED_STACK_CONSTEXPR T& emplace(",
     "push": "LINKED_STACK_CONSTEXPR void push(",  # both overloads
@@ -55,25 +57,27 @@ RUNS = {
 
 
 def variants():
-    """Variant name -> the members left with plain `inline`."""
+    """Variant name -> the members forced inline."""
     names = list(MEMBERS)
-    table = {"as is": [], "all plain": names}
-    table.update({f"plain {m}": [m] for m in names})
-    table.update({f"only {m} forced": [n for n in names if n != m]
+    table = {"as is": [], "all forced": names}
+    table.update({f"forced {m}": [m] for m in names})
+    table.update({f"only {m} plain": [n for n in names if n != m]
                   for m in names})
     return table
 
 
-def write_header(folder, plain_members):
+def write_header(folder, forced_members):
     text = (ROOT / "linked_stack.hpp").read_text()
-    for member in plain_members:
-        forced = "LINKED_STACK_INLINE " + MEMBERS[member]
+    for member in forced_members:
+        plain = "  " + MEMBERS[member]
         expected = 2 if member == "push" else 1
-        if text.count(forced) != expected:
+        if text.count(plain) != expected:
             sys.exit(f"the header no longer declares {member} as expected")
-        text = text.replace(forced, "inline " + MEMBERS[member])
+        text = text.replace(
+            plain, "  __attribute__((always_inline)) " + MEMBERS[member])
     folder.mkdir(parents=True)
     (folder / "linked_stack.hpp").write_text(text)
+    shutil.copy(ROOT / "linked_stack_config.hpp", folder)
     # Sources beside the header, so that "linked_stack.hpp" finds this copy.
     shutil.copy(ROOT / "main.cpp", folder)
     shutil.copy(PROBE / "loop.cpp", folder)
@@ -104,9 +108,9 @@ def text_size(exe):
     return int(out.splitlines()[1].split()[0])
 
 
-def measure_one(work, variant, plain, build):
+def measure_one(work, variant, forced, build):
     folder = work / re.sub(r"\W+", "_", variant) / re.sub(r"\W+", "_", build[0])
-    write_header(folder, plain)
+    write_header(folder, forced)
     exes = {src: compile_program(folder, build, src) for src in ("main.cpp",
                                                                  "loop.cpp")}
     counts = {run: count_instructions(exes[src], args)
