@@ -13,7 +13,7 @@ int drive_default_stack(int value);
 int drive_pool_stack(int value);
 
 __attribute__((target(CALLER_TARGET))) int drive_default_stack(int value) {
-  Stack<int> stack;
+  linked_stack::Stack<int> stack;
   stack.pop();
   stack.push(value);
   stack.push(value + 1);
