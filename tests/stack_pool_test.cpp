@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: BSL-1.0
 // linked_stack::pool::Stack, the stack over a pool of its own, with the global
 // allocation functions replaced by counting ones: a popped node is the next
-// push's; blocks are taken only when one runs out, doubling up to the cap,
-// and every one goes back with the last allocator sharing the pool; copies,
+// push's; blocks are taken only when one runs out, doubling in slots up to the
+// cap, and every one goes back with the last allocator of the family; copies,
 // moves, swaps and assignments never release a node into a pool that did not
-// hand it out; a failed block allocation leaves the stack as it was; and one
-// pool stack per thread runs concurrently. Typed over int and std::string.
+// hand it out; a failed block allocation leaves the stack as it was; one pool
+// stack per thread runs concurrently; whatever the node size, a pool holds
+// no more than one block beyond its slots; and blocks at the cap are
+// recycled through each thread's bounded cache, released when the thread
+// ends. Typed over int and std::string.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +46,26 @@ using count_new::Snapshot;
 
 // Global allocations not yet released.
 long long outstanding() { return counter.allocations - counter.releases; }
+
+// The thread caches keep no block unless a test asks for one (CacheLimit):
+// every other test counts each block a pool releases.
+class NoBlockCache : public ::testing::Environment {
+ public:
+  void SetUp() override { linked_stack::set_pool_cache_limit(0); }
+};
+const ::testing::Environment* const no_block_cache =
+    ::testing::AddGlobalTestEnvironment(new NoBlockCache);
+
+// A cache bound for one test; the cache is emptied again when it ends.
+class CacheLimit {
+ public:
+  explicit CacheLimit(std::size_t bytes) {
+    linked_stack::set_pool_cache_limit(bytes);
+  }
+  CacheLimit(const CacheLimit&) = delete;
+  CacheLimit& operator=(const CacheLimit&) = delete;
+  ~CacheLimit() { linked_stack::set_pool_cache_limit(0); }
+};
 
 // A snapshot to count a whole test from. GoogleTest keeps the memory its
 // first SCOPED_TRACE on a thread takes: taken here, that is not counted.
@@ -270,12 +293,14 @@ struct BlockEvent {
   std::size_t bytes;
 };
 
-TYPED_TEST(PoolStack, BlocksDoubleUpToTheCapAndElementsNeverMove) {
+TYPED_TEST(PoolStack, BlocksDoubleInSlotsUpToTheCapAndElementsNeverMove) {
   using S = typename TestFixture::S;
   using T = TypeParam;
   using A = linked_stack::pool_allocator<T>;
   constexpr int kMaxPushes = 1 << 19;
   constexpr int kCapBlocks = 3;  // pushes go on until this many at the cap
+  const std::size_t cap_bytes =
+      A::block_header_bytes() + A::max_block_slots() * A::slot_bytes();
   std::vector<BlockEvent> blocks;
   blocks.reserve(64);
   std::vector<const T*> places;
@@ -289,23 +314,24 @@ TYPED_TEST(PoolStack, BlocksDoubleUpToTheCapAndElementsNeverMove) {
     ASSERT_LE(before.new_allocations(), 1) << "at push " << i;
     if (before.new_allocations() == 1) {
       blocks.push_back({i, before.new_bytes()});
-      cap_blocks += before.new_bytes() == A::max_block_bytes;
+      cap_blocks += before.new_bytes() == cap_bytes;
     }
   }
   ASSERT_EQ(cap_blocks, kCapBlocks);
+  EXPECT_LE(cap_bytes, A::max_block_bytes);
+  EXPECT_GT(cap_bytes + A::slot_bytes(), A::max_block_bytes);
   ASSERT_EQ(blocks.front().push, 0);
-  EXPECT_EQ(blocks.front().bytes, A::first_block_bytes);
-  for (std::size_t k = 1; k < blocks.size(); ++k) {
+  std::size_t slots = A::first_block_slots();
+  EXPECT_LE(A::block_header_bytes() + slots * A::slot_bytes(),
+            A::first_block_bytes);
+  for (std::size_t k = 0; k + 1 < blocks.size(); ++k) {
     SCOPED_TRACE("block " + std::to_string(k));
+    // A block is its header and its slots, and each of them serves a push.
     EXPECT_EQ(blocks[k].bytes,
-              std::min(2 * blocks[k - 1].bytes, A::max_block_bytes));
-    // A block holds as many nodes as fit, less a header smaller than a node
-    // and a small alignment.
-    const std::size_t held =
-        static_cast<std::size_t>(blocks[k].push - blocks[k - 1].push) *
-        sizeof(Node<T>);
-    EXPECT_LE(held, blocks[k - 1].bytes);
-    EXPECT_LT(blocks[k - 1].bytes - held, sizeof(Node<T>) + 64);
+              A::block_header_bytes() + slots * A::slot_bytes());
+    EXPECT_EQ(static_cast<std::size_t>(blocks[k + 1].push - blocks[k].push),
+              slots);
+    slots = std::min(2 * slots, A::max_block_slots());
   }
   // No push moved an element already held.
   std::vector<const T*> bottom_first = addresses(s);
@@ -345,13 +371,17 @@ TYPED_TEST(PoolStack, AMoveHandsTheNodesOverWithTheirPool) {
   EXPECT_EQ(addresses(moved), places);
   EXPECT_EQ(top_first(moved), elements);
   EXPECT_TRUE(moved.get_allocator() == pool);
-  // The moved-from stack is empty and still shares the pool; it keeps
-  // working, from the same blocks.
+  // The moved-from stack is empty and still equal, but keeps none of the
+  // pool: what it pushes comes from a slot of its own, and the node the
+  // moved stack frees stays the moved stack's.
   EXPECT_TRUE(source.empty());
   EXPECT_TRUE(source.get_allocator() == pool);
   moved.pop();
   source.push(elements[0]);
-  EXPECT_EQ(&source.top(), places[0]);
+  EXPECT_EQ(std::count(places.begin(), places.end(), &source.top()), 0);
+  moved.push(elements[0]);
+  EXPECT_EQ(&moved.top(), places[0]);
+  moved.pop();
   // Into another pool: each element moves into a node of that pool.
   const S other;
   S elsewhere(std::move(moved), other.get_allocator());
