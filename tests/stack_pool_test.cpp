@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "support/count_new.hpp"
 #include "support/failure_points.hpp"
 #include "support/malloc_allocator.hpp"
+#include "support/pool_exchanges.hpp"
 #include "support/stack_test_util.hpp"
 #include "support/thread_with_stack.hpp"
 
@@ -622,6 +624,207 @@ TYPED_TEST(PoolStack, OnePoolStackPerThreadRunsConcurrently) {
   ASSERT_TRUE(thread_with_stack::run_together(256 * 1024, std::move(jobs)));
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  }
+}
+
+// After every exchange, each stack's pushes take none of the nodes the other
+// freed: the two share no free list and no unused region, with or without
+// clear() between.
+TYPED_TEST(PoolStack, AfterEveryExchangeNeitherStackTakesTheOthersFreeNodes) {
+  using S = typename TestFixture::TrackedStack;
+  using T = TypeParam;
+  for (const auto& exchange : pool_exchanges::exchanges<S>()) {
+    for (const bool clear : {false, true}) {
+      SCOPED_TRACE(std::string(exchange.name) +
+                   (clear ? ", then clear()" : ""));
+      S a = filled<S>(40);
+      std::optional<S> b;
+      if (!exchange.constructs) {
+        b.emplace(filled<S>(30));
+      }
+      exchange.run(a, b);
+      if (clear) {
+        a.clear();
+        b->clear();
+      }
+      // Each frees every node it holds, then the other pushes.
+      const auto a_freed = addresses(a);
+      a.clear();
+      for (int i = 0; i < 50; ++i) {
+        b->push(value<T>(i));
+      }
+      for (const auto* place : addresses(*b)) {
+        EXPECT_EQ(std::count(a_freed.begin(), a_freed.end(), place), 0);
+      }
+      const auto b_freed = addresses(*b);
+      b->clear();
+      for (int i = 0; i < 50; ++i) {
+        a.push(value<T>(i));
+      }
+      for (const auto* place : addresses(a)) {
+        EXPECT_EQ(std::count(b_freed.begin(), b_freed.end(), place), 0);
+      }
+    }
+  }
+}
+
+// The size of a block at the cap, for nodes of T.
+template <typename T>
+std::size_t cap_block_bytes() {
+  using A = linked_stack::pool_allocator<T>;
+  return A::block_header_bytes() + A::max_block_slots() * A::slot_bytes();
+}
+
+// Pushes onto s until it has taken blocks more blocks at the cap.
+template <typename S>
+void push_cap_blocks(S& s, int blocks) {
+  const std::size_t cap = cap_block_bytes<typename S::value_type>();
+  for (int i = 0; blocks > 0; ++i) {
+    const Snapshot before;
+    s.push(value<typename S::value_type>(i));
+    blocks -= before.new_bytes() == cap;
+  }
+}
+
+// Blocks at the cap outlive their family in the thread's cache, and the next
+// family to grow on the thread takes them instead of new ones; smaller
+// blocks go back to operator delete.
+TYPED_TEST(PoolStack, BlocksAtTheCapAreRecycledThroughTheThreadsCache) {
+  using S = typename TestFixture::S;
+  using T = TypeParam;
+  const std::size_t cap = cap_block_bytes<T>();
+  const CacheLimit limit(8 * cap);
+  {
+    const Snapshot making;
+    S s;
+    push_cap_blocks(s, 3);
+    const long long family = making.new_allocations();
+    const Snapshot before;
+    s = S();
+    EXPECT_EQ(linked_stack::pool_cache_bytes(), 3 * cap);
+    // The registry and the blocks below the cap are released.
+    EXPECT_EQ(before.new_releases(), family - 3);
+  }
+  const Snapshot before;
+  {
+    S s;
+    const auto pushes = 3 * linked_stack::pool_allocator<T>::max_block_slots();
+    for (std::size_t i = 0; i < pushes; ++i) {
+      s.push(value<T>(static_cast<int>(i)));
+    }
+    EXPECT_EQ(before.new_allocations(), 1);  // the registry only
+    EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);
+  }
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), 3 * cap);
+  EXPECT_EQ(before.new_releases(), 1);
+}
+
+// The cache keeps to its limit, set_pool_cache_limit trims the calling
+// thread's cache to a new one, and trim_pool_cache to what it is asked.
+TYPED_TEST(PoolStack, TheCacheKeepsToItsLimitAndTrims) {
+  using S = typename TestFixture::S;
+  const std::size_t cap = cap_block_bytes<TypeParam>();
+  const CacheLimit limit(2 * cap + cap / 2);
+  EXPECT_EQ(linked_stack::pool_cache_limit(), 2 * cap + cap / 2);
+  {
+    S s;
+    push_cap_blocks(s, 4);
+  }
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), 2 * cap);
+  const Snapshot before;
+  linked_stack::trim_pool_cache(cap);
+  EXPECT_EQ(before.new_releases(), 1);
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), cap);
+  linked_stack::set_pool_cache_limit(cap - 1);
+  EXPECT_EQ(before.new_releases(), 2);
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);
+  {
+    S s;
+    push_cap_blocks(s, 1);
+  }
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);  // over the limit
+}
+
+// A thread's cached blocks go back when the thread ends; a family whose last
+// allocator goes on another thread than the one that took its blocks puts
+// them in that thread's cache.
+TYPED_TEST(PoolStack, AThreadsCacheGoesWhenTheThreadEnds) {
+  using S = typename TestFixture::S;
+  const std::size_t cap = cap_block_bytes<TypeParam>();
+  const CacheLimit limit(8 * cap);
+  const Snapshot before;
+  std::size_t cached_there = 0;
+  std::size_t cached_here = 0;
+  std::optional<S> handed(std::in_place);
+  push_cap_blocks(*handed, 2);
+  ASSERT_TRUE(thread_with_stack::run(256 * 1024, [&] {
+    {
+      S s;
+      push_cap_blocks(s, 1);
+    }
+    {
+      const S taken(std::move(*handed));
+      handed.reset();
+    }  // the last allocator of the family goes here
+    cached_there = linked_stack::pool_cache_bytes();
+  }));
+  cached_here = linked_stack::pool_cache_bytes();
+  EXPECT_EQ(cached_there, 3 * cap);
+  EXPECT_EQ(cached_here, 0u);
+  EXPECT_EQ(before.new_outstanding(), 0);
+}
+
+// The node sizes a block schedule is checked for, from a byte to 300 kB.
+template <std::size_t N>
+struct Bytes {
+  unsigned char bytes[N];
+};
+template <std::size_t N>
+using Size = std::integral_constant<std::size_t, N>;
+using NodeSizes = ::testing::Types<Size<1>, Size<8>, Size<24>, Size<100>,
+                                   Size<1000>, Size<4097>, Size<100008>,
+                                   Size<200008>, Size<270008>, Size<300000>>;
+
+template <typename N>
+class PoolBlockSchedule : public ::testing::Test {};
+TYPED_TEST_SUITE(PoolBlockSchedule, NodeSizes);
+
+// Whatever the node size, a block is a header and whole slots, and a pool
+// holds no more than one block beyond the slots it handed out: grown through
+// the schedule to a few blocks at the cap, and part of the way into another.
+TYPED_TEST(PoolBlockSchedule, APoolHoldsAtMostOneBlockBeyondItsSlots) {
+  using Chunk = Bytes<TypeParam::value>;
+  using A = linked_stack::pool_allocator<Chunk, Chunk>;
+  std::size_t count = 0;
+  for (std::size_t slots = A::first_block_slots(); slots < A::max_block_slots();
+       slots *= 2) {
+    count += slots;
+  }
+  count += 2 * A::max_block_slots() + A::max_block_slots() / 2 + 1;
+  const std::size_t cap =
+      A::block_header_bytes() + A::max_block_slots() * A::slot_bytes();
+  EXPECT_GE(A::slot_bytes(), sizeof(Chunk));
+  EXPECT_LT(A::slot_bytes(), sizeof(Chunk) + 2 * sizeof(void*));
+  EXPECT_GE(A::max_block_slots(), 1u);
+  A a;
+  std::vector<Chunk*> taken;
+  taken.reserve(count);
+  const Snapshot before;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Snapshot block;
+    taken.push_back(a.allocate(1));
+    if (block.new_allocations() == 1) {
+      const std::size_t bytes = block.new_bytes();
+      EXPECT_LE(bytes, std::max(cap, A::max_block_bytes)) << "at slot " << i;
+      EXPECT_EQ((bytes - A::block_header_bytes()) % A::slot_bytes(), 0u)
+          << "at slot " << i;
+    }
+  }
+  const std::size_t held = before.new_bytes();
+  const std::size_t slots = count * A::slot_bytes();
+  EXPECT_LE(held - slots, cap) << "held " << held << " for " << slots;
+  for (Chunk* p : taken) {
+    a.deallocate(p, 1);
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "linked_stack_pool.hpp"
+#include "support/pool_exchanges.hpp"
 #include "support/thread_with_stack.hpp"
 
 namespace {
@@ -83,28 +84,6 @@ int exercise(S& s, int base) {
   return wrong;
 }
 
-// One exchange between stack a and the optional stack b: afterwards b holds
-// what a held, and a is moved-from (or holds b's old elements, for a swap).
-template <typename S>
-struct Exchange {
-  const char* name;
-  bool swaps;  // a then holds b's elements
-  std::function<void(S&, std::optional<S>&)> run;
-};
-
-template <typename S>
-std::vector<Exchange<S>> exchanges() {
-  return {
-      {"move construction", false,
-       [](S& a, std::optional<S>& b) { b.emplace(std::move(a)); }},
-      {"move assignment", false,
-       [](S& a, std::optional<S>& b) { *b = std::move(a); }},
-      {"member swap", true, [](S& a, std::optional<S>& b) { a.swap(*b); }},
-      {"free swap", true, [](S& a, std::optional<S>& b) { swap(a, *b); }},
-      {"std::swap", true, [](S& a, std::optional<S>& b) { std::swap(a, *b); }},
-  };
-}
-
 template <typename T>
 class PoolStackThreads : public ::testing::Test {};
 TYPED_TEST_SUITE(PoolStackThreads, Elements, ElementNames);
@@ -115,7 +94,8 @@ TYPED_TEST(PoolStackThreads, AfterEveryExchangeEachStackRunsOnItsOwnThread) {
   using S = linked_stack::pool::Stack<TypeParam>;
   constexpr int kA = 500;
   constexpr int kB = 700;
-  for (const Exchange<S>& exchange : exchanges<S>()) {
+  for (const pool_exchanges::Exchange<S>& exchange :
+       pool_exchanges::exchanges<S>()) {
     for (const bool clear : {false, true}) {
       SCOPED_TRACE(std::string(exchange.name) +
                    (clear ? ", then clear()" : ""));
@@ -125,7 +105,7 @@ TYPED_TEST(PoolStackThreads, AfterEveryExchangeEachStackRunsOnItsOwnThread) {
         a.pop();  // free nodes in a's pool
       }
       std::optional<S> b;
-      if (exchange.name != std::string("move construction")) {
+      if (!exchange.constructs) {
         b.emplace();
         fill(*b, 10000, kB);
       }
