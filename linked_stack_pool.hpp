@@ -153,6 +153,7 @@ inline void pool_cache_trim(std::size_t keep) noexcept {
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wexit-time-destructors"
+#pragma clang diagnostic ignored "-Wglobal-constructors"
 #endif
 struct pool_cache_releaser {
   bool armed = false;
