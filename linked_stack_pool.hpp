@@ -634,6 +634,13 @@ class pool_allocator {
     registry_->release();
   }
 
+  // Returns: whether destroying this allocator releases every block of its
+  //   family, and with them every node any allocator of the family handed
+  //   out: it is the family's only allocator. A stack of trivially
+  //   destructible elements then goes without releasing its nodes one by one.
+  // Throws: nothing: an atomic load. Complexity: constant.
+  bool drops_nodes_with_itself() const noexcept { return registry_->alone(); }
+
   // Effects: an allocator with a new family of its own, for a copy of the
   //   container, so that a copied stack shares nothing with its source.
   // Throws: std::bad_alloc, as the default constructor.

@@ -668,6 +668,85 @@ TYPED_TEST(PoolStack, AfterEveryExchangeNeitherStackTakesTheOthersFreeNodes) {
   }
 }
 
+// pool_allocator<T> with its deallocations counted where the test says, and
+// its say on whether its destruction releases every node.
+template <typename T, typename Chunk = Node<T>>
+class DropCounting {
+ public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using is_always_equal = std::false_type;
+
+  explicit DropCounting(int* deallocations) : deallocations_(deallocations) {}
+  template <typename U>
+  DropCounting(const DropCounting<U, Chunk>& other) noexcept
+      : inner_(other.inner_), deallocations_(other.deallocations_) {}
+
+  T* allocate(std::size_t n) { return inner_.allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    ++*deallocations_;
+    inner_.deallocate(p, n);
+  }
+  bool drops_nodes_with_itself() const noexcept {
+    return inner_.drops_nodes_with_itself();
+  }
+
+  template <typename U>
+  bool operator==(const DropCounting<U, Chunk>& other) const noexcept {
+    return inner_ == other.inner_;
+  }
+  template <typename U>
+  bool operator!=(const DropCounting<U, Chunk>& other) const noexcept {
+    return inner_ != other.inner_;
+  }
+
+ private:
+  template <typename U, typename C>
+  friend class DropCounting;
+  linked_stack::pool_allocator<T, Chunk> inner_;
+  int* deallocations_;
+};
+
+// A stack whose allocator is the only one of its family goes without
+// releasing its trivially destructible elements' nodes one by one; with
+// another allocator of the family alive (a kept copy, a moved-from stack),
+// or elements to destroy, it releases each. Nothing leaks either way.
+TYPED_TEST(PoolStack, DestructionDropsTheNodesOnlyWhereOneAllocatorHoldsThem) {
+  using T = TypeParam;
+  using A = DropCounting<T>;
+  using S = linked_stack::Stack<T, A>;
+  constexpr int kSize = 100;
+  const auto fill = [](S& s) {
+    for (int i = 0; i < kSize; ++i) {
+      s.push(value<T>(i));
+    }
+  };
+  int released = 0;
+  {
+    S s{A(&released)};
+    fill(s);
+  }
+  EXPECT_EQ(released, std::is_trivially_destructible_v<T> ? 0 : kSize);
+  released = 0;
+  {
+    std::optional<A> kept;
+    {
+      S s{A(&released)};
+      fill(s);
+      kept.emplace(s.get_allocator());
+    }
+    EXPECT_EQ(released, kSize);
+  }
+  released = 0;
+  {
+    S source{A(&released)};
+    fill(source);
+    const S moved(std::move(source));
+  }
+  EXPECT_EQ(released, kSize);
+}
+
 // The size of a block at the cap, for nodes of T.
 template <typename T>
 std::size_t cap_block_bytes() {
