@@ -120,7 +120,6 @@ class pool_lock_guard {
 // released, kept for the next pool on this thread that grows to a block of
 // the same size, instead of going back to the global operator delete (and the
 // system, which would hand the next stack fresh pages to fault in again).
-// Plain fields, so that the cache stays readable while its thread ends.
 struct pool_cached_block {
   pool_cached_block* next;
   std::size_t bytes;
@@ -128,72 +127,148 @@ struct pool_cached_block {
 struct pool_block_cache {
   pool_cached_block* first = nullptr;
   std::size_t bytes = 0;  // the sum of the cached blocks' sizes
-  bool ended = false;     // the thread is ending: nothing is cached any more
 };
-inline thread_local pool_block_cache pool_cache;
+
+// Releases a cache's blocks until at most keep bytes of them stay.
+inline void pool_cache_trim(pool_block_cache& cache,
+                            std::size_t keep) noexcept {
+  // noexcept: operator delete does not throw.
+  while (cache.first != nullptr && cache.bytes > keep) {
+    pool_cached_block* block = cache.first;
+    cache.first = block->next;
+    cache.bytes -= block->bytes;
+    block->~pool_cached_block();
+    ::operator delete(static_cast<void*>(block));
+  }
+}
+
+#if defined(_WIN32)
+// On Windows the cache is released by a fiber-local storage callback, which
+// the system calls as any thread ends, however it was started: mingw-w64
+// runs thread_local destructors on storage it has already released. The
+// cache itself is on the C heap, reached through a plain thread_local
+// pointer, so that the callback touches no thread-local storage. Declared
+// as <windows.h> declares them, which need not be included.
+extern "C" {
+__declspec(dllimport) unsigned long __stdcall FlsAlloc(
+    void(__stdcall* callback)(void*));
+__declspec(dllimport) int __stdcall FlsSetValue(unsigned long index,
+                                                void* value);
+}
+
+inline void __stdcall pool_cache_release(void* cache) noexcept {
+  // noexcept: trims and frees.
+  if (cache != nullptr) {
+    pool_cache_trim(*static_cast<pool_block_cache*>(cache), 0);
+    std::free(cache);
+  }
+}
+
+inline thread_local pool_block_cache* pool_cache_of_thread = nullptr;
+
+// The calling thread's cache; made first if make, and null if there is none
+// (or none can be had).
+inline pool_block_cache* pool_thread_cache(bool make) noexcept {
+  // noexcept: std::malloc and system calls report failure by their results.
+  pool_block_cache* cache = pool_cache_of_thread;
+  if (cache != nullptr || !make) {
+    return cache;
+  }
+  static const unsigned long index = FlsAlloc(&pool_cache_release);
+  constexpr unsigned long kNoIndex = 0xFFFFFFFFul;  // FLS_OUT_OF_INDEXES
+  void* raw = index == kNoIndex ? nullptr : std::malloc(sizeof *cache);
+  if (raw == nullptr) {
+    return nullptr;
+  }
+  cache = ::new (raw) pool_block_cache();
+  if (FlsSetValue(index, cache) == 0) {
+    std::free(raw);
+    return nullptr;
+  }
+  pool_cache_of_thread = cache;
+  return cache;
+}
+#else
+// Elsewhere a thread_local object's destructor releases the cache as the
+// thread ends; it is made the first time a block is cached on a thread, so
+// that threads which never cache one register nothing. Its fields stay
+// readable after it ran: a pool released later on the thread (by another
+// thread_local's destructor, or a static one's on the main thread) finds
+// the cache ended and releases its blocks straight to operator delete.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#pragma clang diagnostic ignored "-Wglobal-constructors"
+#endif
+struct pool_thread_block_cache {
+  pool_block_cache cache;
+  bool ended = false;
+  ~pool_thread_block_cache() {
+    pool_cache_trim(cache, 0);
+    ended = true;
+  }
+};
+inline thread_local pool_thread_block_cache pool_cache_of_thread;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+// A plain copy of whether the cache above was made, readable without
+// making it.
+inline thread_local bool pool_cache_made = false;
+
+inline pool_block_cache* pool_thread_cache(bool make) noexcept {
+  // noexcept: touches thread-local storage only.
+  if (!pool_cache_made && !make) {
+    return nullptr;
+  }
+  pool_cache_made = true;
+  pool_thread_block_cache& held = pool_cache_of_thread;
+  return held.ended ? nullptr : &held.cache;
+}
+#endif
 
 // The bound every thread's cache keeps to, in bytes.
 inline std::atomic<std::size_t> pool_cache_bound{std::size_t{32} << 20};
 
 // Releases the calling thread's cached blocks until at most keep bytes stay.
 inline void pool_cache_trim(std::size_t keep) noexcept {
-  // noexcept: operator delete does not throw.
-  pool_block_cache& cache = pool_cache;
-  while (cache.first != nullptr && cache.bytes > keep) {
-    pool_cached_block* block = cache.first;
-    cache.first = block->next;
-    cache.bytes -= block->bytes;
-    ::operator delete(static_cast<void*>(block));
+  // noexcept: as the other form.
+  if (pool_block_cache* cache = pool_thread_cache(false)) {
+    pool_cache_trim(*cache, keep);
   }
 }
-
-// Releases the thread's cache when the thread ends. Made the first time a
-// block is cached on a thread, so that threads which never cache a block
-// register nothing.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wexit-time-destructors"
-#pragma clang diagnostic ignored "-Wglobal-constructors"
-#endif
-struct pool_cache_releaser {
-  bool armed = false;
-  ~pool_cache_releaser() {
-    pool_cache_trim(0);
-    pool_cache.ended = true;
-  }
-};
-inline thread_local pool_cache_releaser pool_cache_release;
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
 
 // Keeps a released block of bytes in the thread's cache, if the bound allows
 // and the thread is not ending; returns whether it did.
 LINKED_STACK_POOL_COLD inline bool pool_cache_put(void* raw,
                                                   std::size_t bytes) noexcept {
   // noexcept: a few stores.
-  pool_block_cache& cache = pool_cache;
-  if (cache.ended ||
-      bytes > pool_cache_bound.load(std::memory_order_relaxed) - cache.bytes ||
-      cache.bytes > pool_cache_bound.load(std::memory_order_relaxed)) {
+  const std::size_t bound = pool_cache_bound.load(std::memory_order_relaxed);
+  if (bytes > bound) {
     return false;
   }
-  pool_cache_release.armed = true;
-  cache.first = ::new (raw) pool_cached_block{cache.first, bytes};
-  cache.bytes += bytes;
+  pool_block_cache* cache = pool_thread_cache(true);
+  if (cache == nullptr || cache->bytes > bound - bytes) {
+    return false;
+  }
+  cache->first = ::new (raw) pool_cached_block{cache->first, bytes};
+  cache->bytes += bytes;
   return true;
 }
 
 // A cached block of exactly bytes, taken out of the cache; null if none.
 LINKED_STACK_POOL_COLD inline void* pool_cache_take(
     std::size_t bytes) noexcept {  // noexcept: walks a short list
-  pool_block_cache& cache = pool_cache;
-  for (pool_cached_block** at = &cache.first; *at != nullptr;
+  pool_block_cache* cache = pool_thread_cache(false);
+  if (cache == nullptr) {
+    return nullptr;
+  }
+  for (pool_cached_block** at = &cache->first; *at != nullptr;
        at = &(*at)->next) {
     pool_cached_block* block = *at;
     if (block->bytes == bytes) {
       *at = block->next;
-      cache.bytes -= bytes;
+      cache->bytes -= bytes;
       block->~pool_cached_block();
       return block;
     }
@@ -515,7 +590,8 @@ inline void set_pool_cache_limit(std::size_t bytes) noexcept {
 // Returns: the bytes of free blocks the calling thread's cache holds.
 // Throws: nothing. Complexity: constant.
 inline std::size_t pool_cache_bytes() noexcept {
-  return detail::pool_cache.bytes;
+  const detail::pool_block_cache* cache = detail::pool_thread_cache(false);
+  return cache == nullptr ? 0 : cache->bytes;
 }
 
 // Effects: releases the calling thread's cached blocks to the global

@@ -51,9 +51,23 @@ long long outstanding() { return counter.allocations - counter.releases; }
 
 // The thread caches keep no block unless a test asks for one (CacheLimit):
 // every other test counts each block a pool releases.
+// The first block a thread caches registers the release of its cache when
+// the thread ends, which may take a global allocation until then (where the
+// C++ runtime registers thread_local destructors itself): made here, before
+// any test counts.
 class NoBlockCache : public ::testing::Environment {
  public:
-  void SetUp() override { linked_stack::set_pool_cache_limit(0); }
+  void SetUp() override {
+    using A = linked_stack::pool_allocator<int>;
+    linked_stack::set_pool_cache_limit(std::size_t{1} << 20);
+    {
+      linked_stack::pool::Stack<int> s;
+      for (std::size_t i = 0; i < 2 * A::max_block_slots(); ++i) {
+        s.push(0);
+      }
+    }
+    linked_stack::set_pool_cache_limit(0);
+  }
 };
 const ::testing::Environment* const no_block_cache =
     ::testing::AddGlobalTestEnvironment(new NoBlockCache);
