@@ -126,8 +126,12 @@ struct pool_cached_block {
 };
 struct pool_block_cache {
   pool_cached_block* first = nullptr;
-  std::size_t bytes = 0;  // the sum of the cached blocks' sizes
+  std::size_t bytes = 0;   // the sum of the cached blocks' sizes
+  std::size_t blocks = 0;  // how many there are
 };
+// The most blocks one thread's cache holds, whatever their sizes: a bound on
+// its search for a block of the size a pool asks for.
+inline constexpr std::size_t pool_cache_max_blocks = 64;
 
 // Releases a cache's blocks until at most keep bytes of them stay.
 inline void pool_cache_trim(pool_block_cache& cache,
@@ -137,6 +141,7 @@ inline void pool_cache_trim(pool_block_cache& cache,
     pool_cached_block* block = cache.first;
     cache.first = block->next;
     cache.bytes -= block->bytes;
+    --cache.blocks;
     block->~pool_cached_block();
     ::operator delete(static_cast<void*>(block));
   }
@@ -248,11 +253,13 @@ LINKED_STACK_POOL_COLD inline bool pool_cache_put(void* raw,
     return false;
   }
   pool_block_cache* cache = pool_thread_cache(true);
-  if (cache == nullptr || cache->bytes > bound - bytes) {
+  if (cache == nullptr || cache->bytes > bound - bytes ||
+      cache->blocks == pool_cache_max_blocks) {
     return false;
   }
   cache->first = ::new (raw) pool_cached_block{cache->first, bytes};
   cache->bytes += bytes;
+  ++cache->blocks;
   return true;
 }
 
@@ -269,6 +276,7 @@ LINKED_STACK_POOL_COLD inline void* pool_cache_take(
     if (block->bytes == bytes) {
       *at = block->next;
       cache->bytes -= bytes;
+      --cache->blocks;
       block->~pool_cached_block();
       return block;
     }
@@ -462,9 +470,15 @@ class pool_registry {
     }
     void* raw = nullptr;
     if constexpr (!Layout::over_aligned) {
-      raw = pool_cache_take(Layout::block_bytes(max_block_slots));
-      if (raw != nullptr) {
-        slots = max_block_slots;
+      // A cached block of the size the schedule asks for, else one at the
+      // cap: the next family to grow on a thread takes the blocks the last
+      // one left, step for step.
+      raw = pool_cache_take(Layout::block_bytes(slots));
+      if (raw == nullptr && slots != max_block_slots) {
+        raw = pool_cache_take(Layout::block_bytes(max_block_slots));
+        if (raw != nullptr) {
+          slots = max_block_slots;
+        }
       }
     }
     if (raw == nullptr) {
@@ -520,9 +534,7 @@ class pool_registry {
       blocks_ = block->previous;
       const std::size_t bytes = block->bytes;
       block->~Block();
-      if (Layout::over_aligned ||
-          bytes != Layout::block_bytes(max_block_slots) ||
-          !pool_cache_put(block, bytes)) {
+      if (Layout::over_aligned || !pool_cache_put(block, bytes)) {
         pool_global_deallocate(block, Layout::slot_align);
       }
     }

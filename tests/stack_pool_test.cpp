@@ -779,36 +779,35 @@ void push_cap_blocks(S& s, int blocks) {
   }
 }
 
-// Blocks at the cap outlive their family in the thread's cache, and the next
-// family to grow on the thread takes them instead of new ones; smaller
-// blocks go back to operator delete.
-TYPED_TEST(PoolStack, BlocksAtTheCapAreRecycledThroughTheThreadsCache) {
+// Blocks outlive their family in the thread's cache, and the next family
+// to grow on the thread takes them, step for step, instead of new ones.
+TYPED_TEST(PoolStack, BlocksAreRecycledThroughTheThreadsCache) {
   using S = typename TestFixture::S;
   using T = TypeParam;
-  const std::size_t cap = cap_block_bytes<T>();
-  const CacheLimit limit(8 * cap);
+  const CacheLimit limit(8 * cap_block_bytes<T>());
+  std::size_t family_bytes = 0;
+  int pushes = 0;
   {
-    const Snapshot making;
     S s;
+    const Snapshot blocks;
     push_cap_blocks(s, 3);
-    const long long family = making.new_allocations();
+    family_bytes = blocks.new_bytes();
+    pushes = s.size();
     const Snapshot before;
     s = S();
-    EXPECT_EQ(linked_stack::pool_cache_bytes(), 3 * cap);
-    // The registry and the blocks below the cap are released.
-    EXPECT_EQ(before.new_releases(), family - 3);
+    EXPECT_EQ(linked_stack::pool_cache_bytes(), family_bytes);
+    EXPECT_EQ(before.new_releases(), 1);  // the registry only
   }
   const Snapshot before;
   {
     S s;
-    const auto pushes = 3 * linked_stack::pool_allocator<T>::max_block_slots();
-    for (std::size_t i = 0; i < pushes; ++i) {
-      s.push(value<T>(static_cast<int>(i)));
+    for (int i = 0; i < pushes; ++i) {
+      s.push(value<T>(i));
     }
     EXPECT_EQ(before.new_allocations(), 1);  // the registry only
     EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);
   }
-  EXPECT_EQ(linked_stack::pool_cache_bytes(), 3 * cap);
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), family_bytes);
   EXPECT_EQ(before.new_releases(), 1);
 }
 
@@ -817,8 +816,8 @@ TYPED_TEST(PoolStack, BlocksAtTheCapAreRecycledThroughTheThreadsCache) {
 TYPED_TEST(PoolStack, TheCacheKeepsToItsLimitAndTrims) {
   using S = typename TestFixture::S;
   const std::size_t cap = cap_block_bytes<TypeParam>();
-  const CacheLimit limit(2 * cap + cap / 2);
-  EXPECT_EQ(linked_stack::pool_cache_limit(), 2 * cap + cap / 2);
+  const CacheLimit limit(2 * cap);
+  EXPECT_EQ(linked_stack::pool_cache_limit(), 2 * cap);
   {
     S s;
     push_cap_blocks(s, 4);
@@ -835,7 +834,8 @@ TYPED_TEST(PoolStack, TheCacheKeepsToItsLimitAndTrims) {
     S s;
     push_cap_blocks(s, 1);
   }
-  EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);  // over the limit
+  // The block at the cap is over the limit; smaller ones may fit.
+  EXPECT_LE(linked_stack::pool_cache_bytes(), cap - 1);
 }
 
 // A thread's cached blocks go back when the thread ends; a family whose last
@@ -862,7 +862,7 @@ TYPED_TEST(PoolStack, AThreadsCacheGoesWhenTheThreadEnds) {
     cached_there = linked_stack::pool_cache_bytes();
   }));
   cached_here = linked_stack::pool_cache_bytes();
-  EXPECT_EQ(cached_there, 3 * cap);
+  EXPECT_GE(cached_there, 3 * cap);  // and the blocks below the cap
   EXPECT_EQ(cached_here, 0u);
   EXPECT_EQ(before.new_outstanding(), 0);
 }
