@@ -129,9 +129,14 @@ struct pool_block_cache {
   std::size_t bytes = 0;   // the sum of the cached blocks' sizes
   std::size_t blocks = 0;  // how many there are
 };
-// The most blocks one thread's cache holds, whatever their sizes: a bound on
-// its search for a block of the size a pool asks for.
+}  // namespace detail
+
+// The most blocks one thread's cache of free blocks holds, whatever their
+// sizes and its limit in bytes: a bound on its search for a block of the
+// size a pool asks for.
 inline constexpr std::size_t pool_cache_max_blocks = 64;
+
+namespace detail {
 
 // Releases a cache's blocks until at most keep bytes of them stay.
 inline void pool_cache_trim(pool_block_cache& cache,

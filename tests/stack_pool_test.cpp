@@ -867,6 +867,34 @@ TYPED_TEST(PoolStack, AThreadsCacheGoesWhenTheThreadEnds) {
   EXPECT_EQ(before.new_outstanding(), 0);
 }
 
+// However high its limit in bytes, a thread's cache holds no more than
+// pool_cache_max_blocks blocks.
+TEST(PoolBlockCache, HoldsAtMostItsNumberOfBlocks) {
+  struct Large {
+    unsigned char bytes[300000];
+  };
+  using A = linked_stack::pool_allocator<Large, Large>;
+  static_assert(A::max_block_slots() == 1, "one slot a block");
+  const std::size_t block = A::block_header_bytes() + A::slot_bytes();
+  const std::size_t blocks = linked_stack::pool_cache_max_blocks + 6;
+  const CacheLimit limit(2 * blocks * block);
+  const Snapshot before;
+  {
+    A a;
+    std::vector<Large*> taken;
+    for (std::size_t i = 0; i < blocks; ++i) {
+      taken.push_back(a.allocate(1));
+    }
+    for (Large* p : taken) {
+      a.deallocate(p, 1);
+    }
+  }
+  EXPECT_EQ(linked_stack::pool_cache_bytes(),
+            linked_stack::pool_cache_max_blocks * block);
+  EXPECT_EQ(before.new_outstanding(),
+            static_cast<long long>(linked_stack::pool_cache_max_blocks));
+}
+
 // The node sizes a block schedule is checked for, from a byte to 300 kB.
 template <std::size_t N>
 struct Bytes {
