@@ -1,3 +1,94 @@
+// SPDX-License-Identifier: BSL-1.0
+// linked_stack::pool_allocator<T> and linked_stack::pool::Stack<T>, the stack
+// over it: each stack's nodes come from blocks its allocator's family holds.
+// A popped node goes on the stack's free list and is the next push's node;
+// a block is taken only when the free list is empty and the newest block is
+// used up, each holding twice as many slots as the one before up to a cap;
+// the blocks outlive the stack in its thread's cache of free blocks, for the
+// next stack to grow on the thread. No push copies or moves an element
+// already held, and no element's address ever changes.
+//
+// The design, and why:
+// - Two objects behind each allocator. Its pool is the hot state: the free
+//   list and the unused end of a block, plain fields that only the stack
+//   holding the pool touches. Its registry owns the blocks and outlives every
+//   pool that cuts slots from them. Allocators compare equal exactly when
+//   they share a registry (they are of one family), so that any of them can
+//   release what another allocated, as the standard's allocator requirements
+//   ask: a slot released through any of them joins that one's free list, and
+//   its block stays until the registry goes.
+// - Copies share the pool, so that a stack's temporary copies of its own
+//   allocator (copy assignment's, push_range's) build on the stack's own free
+//   nodes; a copy made by select_on_container_copy_construction, for a copied
+//   stack, gets a new family instead, so that the copy shares nothing with
+//   its source.
+// - A move hands the pool over and leaves the source equal to its prior
+//   value (the same registry) with no pool: what it allocates next comes
+//   from a pool of its own (the registry's first one again, if free, or a new
+//   one), cut from what the family's retired pools handed back or from new
+//   blocks. So after a move construction, a move assignment or a swap (move
+//   assignment and swap propagate the allocator) the two stacks share no
+//   mutable state but the registry, which is touched only to take a block,
+//   or a pool's leftovers, under a small lock: each stack may be used by a
+//   thread of its own at once, with or without clear() between, in constant
+//   time per exchange and with no element copied or moved. Were the pool
+//   left shared, as the allocator requirements allow, the moved-from stack
+//   and the one it moved into would race on one free list. Were move
+//   assignment and swap not to propagate, every move assignment between two
+//   pool stacks (which never compare equal) would move each element into a
+//   new node, and swap would end the program.
+// - When a pool's last allocator goes, its free list and unused region go
+//   back to the registry for the family's next pool in need, so that no
+//   exchange strands memory; when the registry's last allocator goes, every
+//   block goes, and with them every node any allocator of the family handed
+//   out. A kept get_allocator() copy thus never dangles: it keeps the
+//   family's blocks alive, and shares the pool of the stack it came from (and
+//   follows it when that stack's pool moves on): allocating through it while
+//   that stack is used on another thread is a race, as for any shared pool.
+// - The hot path is a null test of the pool, then a free-list pop or a bump
+//   of the unused pointer; a release is a free-list push. The registry, the
+//   lock and the operator new call are on the cold path only. A stack of
+//   trivially destructible elements whose allocator is the only one of its
+//   family goes without walking its chain: the registry's blocks go whole
+//   (Stack's destructor asks drops_nodes_with_itself()).
+// - The growth schedule counts slots, not bytes: a block is a header and a
+//   whole number of slots, at least one, so however large a node the blocks
+//   hold nothing beyond the slots but their headers, and the unused end of
+//   the newest block is at most one block per pool.
+// - Each thread keeps a bounded cache of free blocks (pool_cache_limit(),
+//   32 MiB by default, at most pool_cache_max_blocks blocks; change it with
+//   set_pool_cache_limit, empty it with trim_pool_cache). A registry that
+//   goes puts its blocks in the cache of the thread it goes on, whichever
+//   thread took them (a stack moved to a consumer releases its blocks into
+//   the consumer's cache); a block over the limit, or over-aligned, goes to
+//   the global operator delete. A family that grows takes a cached block of
+//   the size its schedule asks for, else one at the cap, before it asks
+//   operator new: a new stack on a thread faults no fresh pages in where the
+//   last one's blocks are cached. The cache is released when its thread ends
+//   (by a thread_local's destructor; on Windows by a fiber-local storage
+//   callback, since mingw-w64 runs thread_local destructors on storage it has
+//   already released); a pool released on a thread after its cache went
+//   hands its blocks straight to operator delete.
+// - Huge pages are not asked for (madvise): measured on a first fill of
+//   2 MiB-aligned blocks, they cut the typical push batch's time but raised
+//   the worst batch, and the fill's own time varied more than it gained, so
+//   blocks come from operator new as they are, on every system.
+// - Only requests for one object of the pool's chunk size (sizeof(Chunk),
+//   aligned at most as Chunk) come from the pool; any other (n != 1, another
+//   size through a rebound copy, a greater alignment) goes to the global
+//   operator new, in its aligned form where the alignment asks, and back to
+//   the matching operator delete. The choice is made from n, sizeof and
+//   alignof alone, so allocate and deallocate always agree.
+// - A failed block allocation throws std::bad_alloc before anything changes:
+//   a push that fails leaves the stack, and its pool, as they were.
+// - clear() and pop() keep the blocks, as a vector keeps its capacity. To
+//   hand them back, give the stack a new family: `s = {}` or
+//   `pool::Stack<T>().swap(s)`; they go (to the thread's cache, within its
+//   limit) provided no other allocator of the family is alive.
+//
+// Threads: a pool, like a stack, may be used by one thread at a time.
+// Distinct stacks share no pool, whatever exchanges they took part in; only
+// copies of an allocator the caller keeps share one.
 #ifndef LINKED_STACK_POOL_HPP
 #define LINKED_STACK_POOL_HPP
 
