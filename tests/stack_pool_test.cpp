@@ -407,6 +407,26 @@ TYPED_TEST(PoolStack, AMoveHandsTheNodesOverWithTheirPool) {
   EXPECT_TRUE(moved.empty());
 }
 
+// A stack that holds nodes but no pool (given by an allocator-extended move
+// with the allocator of a moved-from stack) releases them into the registry,
+// where the pool it makes at its next push finds them.
+TYPED_TEST(PoolStack, AStackWithoutAPoolReleasesIntoTheRegistry) {
+  using S = typename TestFixture::TrackedStack;
+  using T = TypeParam;
+  S first = filled<S>(3);
+  S second(std::move(first));  // first keeps the family, but no pool
+  const auto places = addresses(second);
+  S third(std::move(second), first.get_allocator());
+  EXPECT_EQ(addresses(third), places);
+  third.pop();
+  const Snapshot before;
+  third.push(value<T>(9));
+  EXPECT_EQ(&third.top(), places[0]);
+  EXPECT_EQ(before.new_allocations(), 1);  // a pool for third
+  EXPECT_EQ(top_first(third),
+            (std::vector<T>{value<T>(9), value<T>(1), value<T>(0)}));
+}
+
 TYPED_TEST(PoolStack, SwapExchangesTheNodesAndThePools) {
   using S = typename TestFixture::TrackedStack;
   S a = filled<S>(2);
