@@ -206,6 +206,18 @@ inline constexpr bool is_legacy_input_iterator<I, RequireInputIterator<I>> =
     true;
 #endif
 
+// Whether A says, by a member drops_nodes_with_itself() returning true, that
+// its own destruction releases every node it handed out: a stack of
+// trivially destructible elements then goes without releasing them one by
+// one (linked_stack_pool.hpp's allocator, when it alone holds its blocks).
+template <typename A, typename = void>
+inline constexpr bool can_drop_nodes = false;
+template <typename A>
+inline constexpr bool can_drop_nodes<
+    A,
+    std::void_t<decltype(std::declval<const A&>().drops_nodes_with_itself())>> =
+    true;
+
 // Keeps a parameter out of template argument deduction (C++20's
 // std::type_identity_t), so that Stack(other, alloc) deduces from other.
 template <typename T>
@@ -419,9 +431,20 @@ class Stack {
     take_chain(other);
   }
 
-  // Effects: releases every node still held.
+  // Effects: releases every node still held (all at once, with the
+  //   allocator, where the allocator says its destruction does that and the
+  //   elements need no destructor call).
   // Throws: nothing. Complexity: linear in size(), at constant call depth.
-  LINKED_STACK_CONSTEXPR ~Stack() { clear(); }
+  LINKED_STACK_CONSTEXPR ~Stack() {
+    if constexpr (std::is_trivially_destructible_v<T> &&
+                  detail::can_drop_nodes<NodeAllocator>) {
+      if (!detail::constant_evaluation() &&
+          impl.node_allocator().drops_nodes_with_itself()) {
+        return;
+      }
+    }
+    clear();
+  }
 
   // Effects: replaces the contents with copies of other's, in the same order;
   //   takes other's allocator first if it propagates on copy assignment.

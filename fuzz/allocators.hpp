@@ -69,9 +69,10 @@ struct AllocatorKind<std::pmr::polymorphic_allocator<T>> {
   static constexpr bool kTestAllocatorNodes = false;
 };
 
-// Allocators are equal exactly when they share a pool; a copy of a stack and
-// a default-made allocator get a new pool. The nodes are slots in the pools'
-// blocks, which the fuzzer measures (see PoolLedger).
+// Allocators are equal exactly when they share a registry (are of one
+// family); a copy of a stack and a default-made allocator get a new family.
+// The nodes are slots in the families' blocks, which the fuzzer measures (see
+// PoolLedger).
 template <typename T>
 struct AllocatorKind<linked_stack::pool_allocator<T>> {
   using A = linked_stack::pool_allocator<T>;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSL-1.0
-// What the fuzzer knows of the global blocks a harness's pools hold (the pool
-// objects and the blocks their nodes are cut from). No model counts them: they
+// What the fuzzer knows of the global blocks a harness's pools hold (the
+// registries, the pools made for moved-from stacks, and the blocks their
+// nodes are cut from). No model counts them: they
 // are measured around each operation on the harness, and held to what the
 // pool promises. Popping, clearing, reading and swapping leave them as they
 // were; and a push onto a stack whose pool, shared with no other stack, holds

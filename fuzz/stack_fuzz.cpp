@@ -51,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const count_new::Snapshot start;
   run_records(data, size, start);
+  // The pool stacks' blocks outlive them in the thread's cache, for the next
+  // input's pools: released here, so that the input ends with nothing held.
+  linked_stack::trim_pool_cache();
   check_nothing_remains(start);
   return 0;
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: BSL-1.0
 // linked_stack::pool::Stack, the stack over a pool of its own, with the global
 // allocation functions replaced by counting ones: a popped node is the next
-// push's; blocks are taken only when one runs out, doubling up to the cap,
-// and every one goes back with the last allocator sharing the pool; copies,
+// push's; blocks are taken only when one runs out, doubling in slots up to the
+// cap, and every one goes back with the last allocator of the family; copies,
 // moves, swaps and assignments never release a node into a pool that did not
-// hand it out; a failed block allocation leaves the stack as it was; and one
-// pool stack per thread runs concurrently. Typed over int and std::string.
+// hand it out; a failed block allocation leaves the stack as it was; one pool
+// stack per thread runs concurrently; whatever the node size, a pool holds
+// no more than one block beyond its slots; and blocks at the cap are
+// recycled through each thread's bounded cache, released when the thread
+// ends. Typed over int and std::string.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -25,6 +29,7 @@
 #include "support/count_new.hpp"
 #include "support/failure_points.hpp"
 #include "support/malloc_allocator.hpp"
+#include "support/pool_exchanges.hpp"
 #include "support/stack_test_util.hpp"
 #include "support/thread_with_stack.hpp"
 
@@ -43,6 +48,40 @@ using count_new::Snapshot;
 
 // Global allocations not yet released.
 long long outstanding() { return counter.allocations - counter.releases; }
+
+// The thread caches keep no block unless a test asks for one (CacheLimit):
+// every other test counts each block a pool releases.
+// The first block a thread caches registers the release of its cache when
+// the thread ends, which may take a global allocation until then (where the
+// C++ runtime registers thread_local destructors itself): made here, before
+// any test counts.
+class NoBlockCache : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    using A = linked_stack::pool_allocator<int>;
+    linked_stack::set_pool_cache_limit(std::size_t{1} << 20);
+    {
+      linked_stack::pool::Stack<int> s;
+      for (std::size_t i = 0; i < 2 * A::max_block_slots(); ++i) {
+        s.push(0);
+      }
+    }
+    linked_stack::set_pool_cache_limit(0);
+  }
+};
+const ::testing::Environment* const no_block_cache =
+    ::testing::AddGlobalTestEnvironment(new NoBlockCache);
+
+// A cache bound for one test; the cache is emptied again when it ends.
+class CacheLimit {
+ public:
+  explicit CacheLimit(std::size_t bytes) {
+    linked_stack::set_pool_cache_limit(bytes);
+  }
+  CacheLimit(const CacheLimit&) = delete;
+  CacheLimit& operator=(const CacheLimit&) = delete;
+  ~CacheLimit() { linked_stack::set_pool_cache_limit(0); }
+};
 
 // A snapshot to count a whole test from. GoogleTest keeps the memory its
 // first SCOPED_TRACE on a thread takes: taken here, that is not counted.
@@ -270,12 +309,14 @@ struct BlockEvent {
   std::size_t bytes;
 };
 
-TYPED_TEST(PoolStack, BlocksDoubleUpToTheCapAndElementsNeverMove) {
+TYPED_TEST(PoolStack, BlocksDoubleInSlotsUpToTheCapAndElementsNeverMove) {
   using S = typename TestFixture::S;
   using T = TypeParam;
   using A = linked_stack::pool_allocator<T>;
   constexpr int kMaxPushes = 1 << 19;
   constexpr int kCapBlocks = 3;  // pushes go on until this many at the cap
+  const std::size_t cap_bytes =
+      A::block_header_bytes() + A::max_block_slots() * A::slot_bytes();
   std::vector<BlockEvent> blocks;
   blocks.reserve(64);
   std::vector<const T*> places;
@@ -289,23 +330,24 @@ TYPED_TEST(PoolStack, BlocksDoubleUpToTheCapAndElementsNeverMove) {
     ASSERT_LE(before.new_allocations(), 1) << "at push " << i;
     if (before.new_allocations() == 1) {
       blocks.push_back({i, before.new_bytes()});
-      cap_blocks += before.new_bytes() == A::max_block_bytes;
+      cap_blocks += before.new_bytes() == cap_bytes;
     }
   }
   ASSERT_EQ(cap_blocks, kCapBlocks);
+  EXPECT_LE(cap_bytes, A::max_block_bytes);
+  EXPECT_GT(cap_bytes + A::slot_bytes(), A::max_block_bytes);
   ASSERT_EQ(blocks.front().push, 0);
-  EXPECT_EQ(blocks.front().bytes, A::first_block_bytes);
-  for (std::size_t k = 1; k < blocks.size(); ++k) {
+  std::size_t slots = A::first_block_slots();
+  EXPECT_LE(A::block_header_bytes() + slots * A::slot_bytes(),
+            A::first_block_bytes);
+  for (std::size_t k = 0; k + 1 < blocks.size(); ++k) {
     SCOPED_TRACE("block " + std::to_string(k));
+    // A block is its header and its slots, and each of them serves a push.
     EXPECT_EQ(blocks[k].bytes,
-              std::min(2 * blocks[k - 1].bytes, A::max_block_bytes));
-    // A block holds as many nodes as fit, less a header smaller than a node
-    // and a small alignment.
-    const std::size_t held =
-        static_cast<std::size_t>(blocks[k].push - blocks[k - 1].push) *
-        sizeof(Node<T>);
-    EXPECT_LE(held, blocks[k - 1].bytes);
-    EXPECT_LT(blocks[k - 1].bytes - held, sizeof(Node<T>) + 64);
+              A::block_header_bytes() + slots * A::slot_bytes());
+    EXPECT_EQ(static_cast<std::size_t>(blocks[k + 1].push - blocks[k].push),
+              slots);
+    slots = std::min(2 * slots, A::max_block_slots());
   }
   // No push moved an element already held.
   std::vector<const T*> bottom_first = addresses(s);
@@ -345,13 +387,17 @@ TYPED_TEST(PoolStack, AMoveHandsTheNodesOverWithTheirPool) {
   EXPECT_EQ(addresses(moved), places);
   EXPECT_EQ(top_first(moved), elements);
   EXPECT_TRUE(moved.get_allocator() == pool);
-  // The moved-from stack is empty and still shares the pool; it keeps
-  // working, from the same blocks.
+  // The moved-from stack is empty and still equal, but keeps none of the
+  // pool: what it pushes comes from a slot of its own, and the node the
+  // moved stack frees stays the moved stack's.
   EXPECT_TRUE(source.empty());
   EXPECT_TRUE(source.get_allocator() == pool);
   moved.pop();
   source.push(elements[0]);
-  EXPECT_EQ(&source.top(), places[0]);
+  EXPECT_EQ(std::count(places.begin(), places.end(), &source.top()), 0);
+  moved.push(elements[0]);
+  EXPECT_EQ(&moved.top(), places[0]);
+  moved.pop();
   // Into another pool: each element moves into a node of that pool.
   const S other;
   S elsewhere(std::move(moved), other.get_allocator());
@@ -359,6 +405,26 @@ TYPED_TEST(PoolStack, AMoveHandsTheNodesOverWithTheirPool) {
   EXPECT_EQ(top_first(elsewhere),
             std::vector<TypeParam>(elements.begin() + 1, elements.end()));
   EXPECT_TRUE(moved.empty());
+}
+
+// A stack that holds nodes but no pool (given by an allocator-extended move
+// with the allocator of a moved-from stack) releases them into the registry,
+// where the pool it makes at its next push finds them.
+TYPED_TEST(PoolStack, AStackWithoutAPoolReleasesIntoTheRegistry) {
+  using S = typename TestFixture::TrackedStack;
+  using T = TypeParam;
+  S first = filled<S>(3);
+  S second(std::move(first));  // first keeps the family, but no pool
+  const auto places = addresses(second);
+  S third(std::move(second), first.get_allocator());
+  EXPECT_EQ(addresses(third), places);
+  third.pop();
+  const Snapshot before;
+  third.push(value<T>(9));
+  EXPECT_EQ(&third.top(), places[0]);
+  EXPECT_EQ(before.new_allocations(), 1);  // a pool for third
+  EXPECT_EQ(top_first(third),
+            (std::vector<T>{value<T>(9), value<T>(1), value<T>(0)}));
 }
 
 TYPED_TEST(PoolStack, SwapExchangesTheNodesAndThePools) {
@@ -592,6 +658,314 @@ TYPED_TEST(PoolStack, OnePoolStackPerThreadRunsConcurrently) {
   ASSERT_TRUE(thread_with_stack::run_together(256 * 1024, std::move(jobs)));
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  }
+}
+
+// After every exchange, each stack's pushes take none of the nodes the other
+// freed: the two share no free list and no unused region, with or without
+// clear() between.
+TYPED_TEST(PoolStack, AfterEveryExchangeNeitherStackTakesTheOthersFreeNodes) {
+  using S = typename TestFixture::TrackedStack;
+  using T = TypeParam;
+  for (const auto& exchange : pool_exchanges::exchanges<S>()) {
+    for (const bool clear : {false, true}) {
+      SCOPED_TRACE(std::string(exchange.name) +
+                   (clear ? ", then clear()" : ""));
+      S a = filled<S>(40);
+      std::optional<S> b;
+      if (!exchange.constructs) {
+        b.emplace(filled<S>(30));
+      }
+      exchange.run(a, b);
+      if (clear) {
+        a.clear();
+        b->clear();
+      }
+      // Each frees every node it holds, then the other pushes.
+      const auto a_freed = addresses(a);
+      a.clear();
+      for (int i = 0; i < 50; ++i) {
+        b->push(value<T>(i));
+      }
+      for (const auto* place : addresses(*b)) {
+        EXPECT_EQ(std::count(a_freed.begin(), a_freed.end(), place), 0);
+      }
+      const auto b_freed = addresses(*b);
+      b->clear();
+      for (int i = 0; i < 50; ++i) {
+        a.push(value<T>(i));
+      }
+      for (const auto* place : addresses(a)) {
+        EXPECT_EQ(std::count(b_freed.begin(), b_freed.end(), place), 0);
+      }
+    }
+  }
+}
+
+// pool_allocator<T> with its deallocations counted where the test says, and
+// its say on whether its destruction releases every node.
+template <typename T, typename Chunk = Node<T>>
+class DropCounting {
+ public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using is_always_equal = std::false_type;
+
+  explicit DropCounting(int* deallocations) : deallocations_(deallocations) {}
+  template <typename U>
+  DropCounting(const DropCounting<U, Chunk>& other) noexcept
+      : inner_(other.inner_), deallocations_(other.deallocations_) {}
+
+  T* allocate(std::size_t n) { return inner_.allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    ++*deallocations_;
+    inner_.deallocate(p, n);
+  }
+  bool drops_nodes_with_itself() const noexcept {
+    return inner_.drops_nodes_with_itself();
+  }
+
+  template <typename U>
+  bool operator==(const DropCounting<U, Chunk>& other) const noexcept {
+    return inner_ == other.inner_;
+  }
+  template <typename U>
+  bool operator!=(const DropCounting<U, Chunk>& other) const noexcept {
+    return inner_ != other.inner_;
+  }
+
+ private:
+  template <typename U, typename C>
+  friend class DropCounting;
+  linked_stack::pool_allocator<T, Chunk> inner_;
+  int* deallocations_;
+};
+
+// A stack whose allocator is the only one of its family goes without
+// releasing its trivially destructible elements' nodes one by one; with
+// another allocator of the family alive (a kept copy, a moved-from stack),
+// or elements to destroy, it releases each. Nothing leaks either way.
+TYPED_TEST(PoolStack, DestructionDropsTheNodesOnlyWhereOneAllocatorHoldsThem) {
+  using T = TypeParam;
+  using A = DropCounting<T>;
+  using S = linked_stack::Stack<T, A>;
+  constexpr int kSize = 100;
+  const auto fill = [](S& s) {
+    for (int i = 0; i < kSize; ++i) {
+      s.push(value<T>(i));
+    }
+  };
+  int released = 0;
+  {
+    S s{A(&released)};
+    fill(s);
+  }
+  EXPECT_EQ(released, std::is_trivially_destructible_v<T> ? 0 : kSize);
+  released = 0;
+  {
+    std::optional<A> kept;
+    {
+      S s{A(&released)};
+      fill(s);
+      kept.emplace(s.get_allocator());
+    }
+    EXPECT_EQ(released, kSize);
+  }
+  released = 0;
+  {
+    S source{A(&released)};
+    fill(source);
+    const S moved(std::move(source));
+  }
+  EXPECT_EQ(released, kSize);
+}
+
+// The size of a block at the cap, for nodes of T.
+template <typename T>
+std::size_t cap_block_bytes() {
+  using A = linked_stack::pool_allocator<T>;
+  return A::block_header_bytes() + A::max_block_slots() * A::slot_bytes();
+}
+
+// Pushes onto s until it has taken blocks more blocks at the cap.
+template <typename S>
+void push_cap_blocks(S& s, int blocks) {
+  const std::size_t cap = cap_block_bytes<typename S::value_type>();
+  for (int i = 0; blocks > 0; ++i) {
+    const Snapshot before;
+    s.push(value<typename S::value_type>(i));
+    blocks -= before.new_bytes() == cap;
+  }
+}
+
+// Blocks outlive their family in the thread's cache, and the next family
+// to grow on the thread takes them, step for step, instead of new ones.
+TYPED_TEST(PoolStack, BlocksAreRecycledThroughTheThreadsCache) {
+  using S = typename TestFixture::S;
+  using T = TypeParam;
+  const CacheLimit limit(8 * cap_block_bytes<T>());
+  std::size_t family_bytes = 0;
+  int pushes = 0;
+  {
+    S s;
+    const Snapshot blocks;
+    push_cap_blocks(s, 3);
+    family_bytes = blocks.new_bytes();
+    pushes = s.size();
+    const Snapshot before;
+    s = S();
+    EXPECT_EQ(linked_stack::pool_cache_bytes(), family_bytes);
+    EXPECT_EQ(before.new_releases(), 1);  // the registry only
+  }
+  const Snapshot before;
+  {
+    S s;
+    for (int i = 0; i < pushes; ++i) {
+      s.push(value<T>(i));
+    }
+    EXPECT_EQ(before.new_allocations(), 1);  // the registry only
+    EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);
+  }
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), family_bytes);
+  EXPECT_EQ(before.new_releases(), 1);
+}
+
+// The cache keeps to its limit, set_pool_cache_limit trims the calling
+// thread's cache to a new one, and trim_pool_cache to what it is asked.
+TYPED_TEST(PoolStack, TheCacheKeepsToItsLimitAndTrims) {
+  using S = typename TestFixture::S;
+  const std::size_t cap = cap_block_bytes<TypeParam>();
+  const CacheLimit limit(2 * cap);
+  EXPECT_EQ(linked_stack::pool_cache_limit(), 2 * cap);
+  {
+    S s;
+    push_cap_blocks(s, 4);
+  }
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), 2 * cap);
+  const Snapshot before;
+  linked_stack::trim_pool_cache(cap);
+  EXPECT_EQ(before.new_releases(), 1);
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), cap);
+  linked_stack::set_pool_cache_limit(cap - 1);
+  EXPECT_EQ(before.new_releases(), 2);
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);
+  {
+    S s;
+    push_cap_blocks(s, 1);
+  }
+  // The block at the cap is over the limit; smaller ones may fit.
+  EXPECT_LE(linked_stack::pool_cache_bytes(), cap - 1);
+}
+
+// A thread's cached blocks go back when the thread ends; a family whose last
+// allocator goes on another thread than the one that took its blocks puts
+// them in that thread's cache.
+TYPED_TEST(PoolStack, AThreadsCacheGoesWhenTheThreadEnds) {
+  using S = typename TestFixture::S;
+  const std::size_t cap = cap_block_bytes<TypeParam>();
+  const CacheLimit limit(8 * cap);
+  const Snapshot before;
+  std::size_t cached_there = 0;
+  std::size_t cached_here = 0;
+  std::optional<S> handed(std::in_place);
+  push_cap_blocks(*handed, 2);
+  ASSERT_TRUE(thread_with_stack::run(256 * 1024, [&] {
+    {
+      S s;
+      push_cap_blocks(s, 1);
+    }
+    {
+      const S taken(std::move(*handed));
+      handed.reset();
+    }  // the last allocator of the family goes here
+    cached_there = linked_stack::pool_cache_bytes();
+  }));
+  cached_here = linked_stack::pool_cache_bytes();
+  EXPECT_GE(cached_there, 3 * cap);  // and the blocks below the cap
+  EXPECT_EQ(cached_here, 0u);
+  EXPECT_EQ(before.new_outstanding(), 0);
+}
+
+// However high its limit in bytes, a thread's cache holds no more than
+// pool_cache_max_blocks blocks.
+TEST(PoolBlockCache, HoldsAtMostItsNumberOfBlocks) {
+  struct Large {
+    unsigned char bytes[300000];
+  };
+  using A = linked_stack::pool_allocator<Large, Large>;
+  static_assert(A::max_block_slots() == 1, "one slot a block");
+  const std::size_t block = A::block_header_bytes() + A::slot_bytes();
+  const std::size_t blocks = linked_stack::pool_cache_max_blocks + 6;
+  const CacheLimit limit(2 * blocks * block);
+  const Snapshot before;
+  {
+    A a;
+    std::vector<Large*> taken;
+    for (std::size_t i = 0; i < blocks; ++i) {
+      taken.push_back(a.allocate(1));
+    }
+    for (Large* p : taken) {
+      a.deallocate(p, 1);
+    }
+  }
+  EXPECT_EQ(linked_stack::pool_cache_bytes(),
+            linked_stack::pool_cache_max_blocks * block);
+  EXPECT_EQ(before.new_outstanding(),
+            static_cast<long long>(linked_stack::pool_cache_max_blocks));
+}
+
+// The node sizes a block schedule is checked for, from a byte to 300 kB.
+template <std::size_t N>
+struct Bytes {
+  unsigned char bytes[N];
+};
+template <std::size_t N>
+using Size = std::integral_constant<std::size_t, N>;
+using NodeSizes = ::testing::Types<Size<1>, Size<8>, Size<24>, Size<100>,
+                                   Size<1000>, Size<4097>, Size<100008>,
+                                   Size<200008>, Size<270008>, Size<300000>>;
+
+template <typename N>
+class PoolBlockSchedule : public ::testing::Test {};
+TYPED_TEST_SUITE(PoolBlockSchedule, NodeSizes);
+
+// Whatever the node size, a block is a header and whole slots, and a pool
+// holds no more than one block beyond the slots it handed out: grown through
+// the schedule to a few blocks at the cap, and part of the way into another.
+TYPED_TEST(PoolBlockSchedule, APoolHoldsAtMostOneBlockBeyondItsSlots) {
+  using Chunk = Bytes<TypeParam::value>;
+  using A = linked_stack::pool_allocator<Chunk, Chunk>;
+  std::size_t count = 0;
+  for (std::size_t slots = A::first_block_slots(); slots < A::max_block_slots();
+       slots *= 2) {
+    count += slots;
+  }
+  count += 2 * A::max_block_slots() + A::max_block_slots() / 2 + 1;
+  const std::size_t cap =
+      A::block_header_bytes() + A::max_block_slots() * A::slot_bytes();
+  EXPECT_GE(A::slot_bytes(), sizeof(Chunk));
+  EXPECT_LT(A::slot_bytes(), sizeof(Chunk) + 2 * sizeof(void*));
+  EXPECT_GE(A::max_block_slots(), 1u);
+  A a;
+  std::vector<Chunk*> taken;
+  taken.reserve(count);
+  const Snapshot before;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Snapshot block;
+    taken.push_back(a.allocate(1));
+    if (block.new_allocations() == 1) {
+      const std::size_t bytes = block.new_bytes();
+      EXPECT_LE(bytes, std::max(cap, A::max_block_bytes)) << "at slot " << i;
+      EXPECT_EQ((bytes - A::block_header_bytes()) % A::slot_bytes(), 0u)
+          << "at slot " << i;
+    }
+  }
+  const std::size_t held = before.new_bytes();
+  const std::size_t slots = count * A::slot_bytes();
+  EXPECT_LE(held - slots, cap) << "held " << held << " for " << slots;
+  for (Chunk* p : taken) {
+    a.deallocate(p, 1);
   }
 }
 
