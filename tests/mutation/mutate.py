@@ -81,16 +81,9 @@ def parse_args():
 
 
 def root_headers():
-    """The library's headers: the CMake file set's, and any other *.hpp at
-    the root."""
-    text = (ROOT / "CMakeLists.txt").read_text()
-    listed = []
-    for block in re.findall(r"FILE_SET HEADERS(.*?)\)", text, re.S):
-        files = re.search(r"\bFILES\b(.*)", block, re.S)
-        if files:
-            listed += files.group(1).split()
-    found = sorted(p.name for p in ROOT.glob("*.hpp"))
-    return listed + [name for name in found if name not in listed]
+    """The library's headers: every *.hpp at the root, where the layout keeps
+    them (the CMake list names the same files)."""
+    return sorted(p.name for p in ROOT.glob("*.hpp"))
 
 
 def make_mutants(headers):
