@@ -9,11 +9,11 @@
 #error "define CALLER_TARGET as the caller's target attribute string"
 #endif
 
-int drive_default_stack(int value);
-int drive_pool_stack(int value);
-
-__attribute__((target(CALLER_TARGET))) int drive_default_stack(int value) {
-  linked_stack::Stack<int> stack;
+// The members every caller uses, inlined into the attributed function or
+// called from it, as the compiler chooses.
+template <typename S>
+__attribute__((target(CALLER_TARGET))) int drive(int value) {
+  S stack;
   stack.pop();
   stack.push(value);
   stack.push(value + 1);
@@ -27,17 +27,5 @@ __attribute__((target(CALLER_TARGET))) int drive_default_stack(int value) {
   return top;
 }
 
-__attribute__((target(CALLER_TARGET))) int drive_pool_stack(int value) {
-  linked_stack::pool::Stack<int> stack;
-  stack.pop();
-  stack.push(value);
-  stack.push(value + 1);
-  const int copy = value + 2;
-  stack.push(copy);
-  stack.emplace(value + 3);
-  stack.pop();
-  const int top = stack.top();
-  stack.clear();
-  stack.push(top);
-  return top;
-}
+template int drive<linked_stack::Stack<int>>(int);
+template int drive<linked_stack::pool::Stack<int>>(int);
