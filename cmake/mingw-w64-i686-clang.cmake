@@ -81,6 +81,9 @@ string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
        " \"-fuse-ld=${MINGW_LD_EXECUTABLE}\" \"-B${gcc_lib_dir}\""
        " \"-L${gcc_lib_dir}\" -Wno-unused-command-line-argument")
 # libstdc++ of the posix thread model needs winpthread, which in turn needs
-# libgcc: one group resolves them in any order.
+# libgcc: one group resolves them in any order. A cache entry, set before the
+# platform's own: a plain variable would be dropped by the platform's cache
+# entry in a project whose policies predate CMake 3.21 (CMP0126).
 set(CMAKE_CXX_STANDARD_LIBRARIES
-    "-Wl,--start-group -lstdc++ -lgcc -lgcc_eh -lwinpthread -Wl,--end-group")
+    "-Wl,--start-group -lstdc++ -lgcc -lgcc_eh -lwinpthread -Wl,--end-group"
+    CACHE STRING "The libraries every C++ program links")
