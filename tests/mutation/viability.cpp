@@ -11,7 +11,7 @@ template class linked_stack::Stack<int, linked_stack::pool_allocator<int>>;
 template class linked_stack::Stack<int, std::pmr::polymorphic_allocator<int>>;
 
 int main() {
-  Stack<int> plain;
+  linked_stack::Stack<int> plain;
   plain.push(1);
   linked_stack::pool::Stack<int> pooled;
   pooled.push(plain.top());
