@@ -417,6 +417,14 @@ class chunk_pool {
   // registry (handed back by a pool that went, or a new block). Throws
   // std::bad_alloc (the pool is then unchanged).
   void* take() {
+    void* slot = take_held();
+    return slot != nullptr ? slot : registry_->refill(*this);
+  }
+
+  // The last slot freed, else the next unused one; null if both are used
+  // up. Never throws and never calls out, so that a caller's loop keeps its
+  // own state in registers across it.
+  void* take_held() noexcept {
     if (free_ != nullptr) {
       pool_free_slot* slot = free_;
       free_ = slot->next;
@@ -427,7 +435,7 @@ class chunk_pool {
       unused_ += Layout::slot_bytes;
       return slot;
     }
-    return registry_->refill(*this);
+    return nullptr;
   }
 
   void give(void* slot) noexcept { free_ = ::new (slot) pool_free_slot{free_}; }
@@ -791,12 +799,7 @@ class pool_allocator {
   //   free slots back to the registry; the last one to the registry releases
   //   every block, and with it every node the family handed out.
   // Throws: nothing. Complexity: constant, or linear in the blocks released.
-  ~pool_allocator() {
-    if (pool_ != nullptr) {
-      pool_->release();
-    }
-    registry_->release();
-  }
+  ~pool_allocator() { drop(pool_, registry_); }
 
   // Returns: whether destroying this allocator releases every block of its
   //   family, and with them every node any allocator of the family handed
@@ -827,10 +830,15 @@ class pool_allocator {
   [[nodiscard]] T* allocate(std::size_t n) {
     if constexpr (pooled()) {
       if (n == 1) {
-        if (pool_ != nullptr) {
-          return static_cast<T*>(pool_->take());
+        Pool* const pool = pool_;
+        if (pool != nullptr) {
+          if (void* slot = pool->take_held()) {
+            return static_cast<T*>(slot);
+          }
         }
-        return static_cast<T*>(take_with_new_pool());
+        const Taken taken = take_cold(pool, registry_);
+        pool_ = taken.pool;
+        return static_cast<T*>(taken.slot);
       }
     }
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) {
@@ -892,25 +900,43 @@ class pool_allocator {
     registry_->retain();
   }
 
-  LINKED_STACK_COLD void* take_with_new_pool() {
-    Pool* pool = registry_->another_pool();
-    void* slot;
-    {
-      // Gives the pool back if its first slot cannot be had.
-      struct Undo {
-        Pool* pool;
-        ~Undo() {
-          if (pool != nullptr) pool->release();
-        }
-      } undo{pool};
-      slot = pool->take();
-      undo.pool = nullptr;
+  // On plain values, as take_cold: a stack's destructor inlined where the
+  // stack lives then passes none of the stack's addresses out, which would
+  // keep its head and count out of registers around every push.
+  static void drop(Pool* pool, Registry* registry) noexcept {
+    if (pool != nullptr) {
+      pool->release();
     }
-    pool_ = pool;
-    return slot;
+    registry->release();
   }
 
-  Pool* pool_;  // null only after a move took it: see take_with_new_pool()
+  struct Taken {
+    Pool* pool;
+    void* slot;
+  };
+
+  // A slot once pool (null after a move took it) has none held: refilled
+  // from the registry, or from a pool the registry gives in its place,
+  // which the caller then keeps. Static, on plain values, so that the
+  // allocator's (and the stack's) address does not escape the hot path.
+  LINKED_STACK_COLD static Taken take_cold(Pool* pool, Registry* registry) {
+    if (pool != nullptr) {
+      return {pool, pool->take()};
+    }
+    pool = registry->another_pool();
+    // Gives the pool back if its first slot cannot be had.
+    struct Undo {
+      Pool* pool;
+      ~Undo() {
+        if (pool != nullptr) pool->release();
+      }
+    } undo{pool};
+    void* slot = pool->take();
+    undo.pool = nullptr;
+    return {pool, slot};
+  }
+
+  Pool* pool_;          // null only after a move took it: see take_cold()
   Registry* registry_;  // never null, shared with every equal allocator
 
   template <typename U, typename C>
