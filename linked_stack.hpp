@@ -435,10 +435,7 @@ class Stack {
   //   allocator, where the allocator says its destruction does that and the
   //   elements need no destructor call).
   // Throws: nothing. Complexity: linear in size(), at constant call depth.
-  // Inlined in the owner's landing pads too: a call there would pass the
-  // stack's address out, and keep its head and count in memory around
-  // every push of the owner's loop.
-  LINKED_STACK_INLINE_EVERYWHERE LINKED_STACK_CONSTEXPR ~Stack() {
+  LINKED_STACK_CONSTEXPR ~Stack() {
     if constexpr (std::is_trivially_destructible_v<T> &&
                   detail::can_drop_nodes<NodeAllocator>) {
       if (!detail::constant_evaluation() &&

@@ -9,9 +9,6 @@
 //   LINKED_STACK_EXCEPTIONS            defined when exceptions are enabled
 //   LINKED_STACK_COLD                  keeps a rarely taken path out of the
 //                                      inlined hot code
-//   LINKED_STACK_INLINE_EVERYWHERE     inlined on cold paths too (a landing
-//                                      pad), where an out-of-line call would
-//                                      take the caller's object's address
 //   LINKED_STACK_CONSTEXPR             constexpr where C++20's constant
 //                                      evaluation of allocation is available
 //   LINKED_STACK_CONSTANT_EVALUATION   defined in those builds
@@ -23,7 +20,6 @@
 
 #undef LINKED_STACK_EXCEPTIONS
 #undef LINKED_STACK_COLD
-#undef LINKED_STACK_INLINE_EVERYWHERE
 #undef LINKED_STACK_CONSTEXPR
 #undef LINKED_STACK_CONSTANT_EVALUATION
 #undef LINKED_STACK_RANGES
@@ -46,13 +42,10 @@
 
 #if defined(__GNUC__)
 #define LINKED_STACK_COLD __attribute__((noinline, cold))
-#define LINKED_STACK_INLINE_EVERYWHERE __attribute__((always_inline))
 #elif defined(_MSC_VER)
 #define LINKED_STACK_COLD __declspec(noinline)
-#define LINKED_STACK_INLINE_EVERYWHERE
 #else
 #define LINKED_STACK_COLD
-#define LINKED_STACK_INLINE_EVERYWHERE
 #endif
 
 // C++20's additions, compiled only where the standard library has them, so
