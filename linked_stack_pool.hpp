@@ -799,7 +799,12 @@ class pool_allocator {
   //   free slots back to the registry; the last one to the registry releases
   //   every block, and with it every node the family handed out.
   // Throws: nothing. Complexity: constant, or linear in the blocks released.
-  ~pool_allocator() { drop(pool_, registry_); }
+  ~pool_allocator() {
+    if (pool_ != nullptr) {
+      pool_->release();
+    }
+    registry_->release();
+  }
 
   // Returns: whether destroying this allocator releases every block of its
   //   family, and with them every node any allocator of the family handed
@@ -898,16 +903,6 @@ class pool_allocator {
       pool_->retain();
     }
     registry_->retain();
-  }
-
-  // On plain values, as take_cold: a stack's destructor inlined where the
-  // stack lives then passes none of the stack's addresses out, which would
-  // keep its head and count out of registers around every push.
-  static void drop(Pool* pool, Registry* registry) noexcept {
-    if (pool != nullptr) {
-      pool->release();
-    }
-    registry->release();
   }
 
   struct Taken {
