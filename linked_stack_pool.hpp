@@ -422,8 +422,7 @@ class chunk_pool {
   }
 
   // The last slot freed, else the next unused one; null if both are used
-  // up. Never throws and never calls out, so that a caller's loop keeps its
-  // own state in registers across it.
+  // up. The inlined part of allocate(): it never calls out.
   void* take_held() noexcept {
     if (free_ != nullptr) {
       pool_free_slot* slot = free_;
@@ -912,8 +911,9 @@ class pool_allocator {
 
   // A slot once pool (null after a move took it) has none held: refilled
   // from the registry, or from a pool the registry gives in its place,
-  // which the caller then keeps. Static, on plain values, so that the
-  // allocator's (and the stack's) address does not escape the hot path.
+  // which the caller then keeps. Static, on plain values: a call taking the
+  // allocator's address would pass out the address of the stack holding
+  // it, whose head and count could then not stay in registers.
   LINKED_STACK_COLD static Taken take_cold(Pool* pool, Registry* registry) {
     if (pool != nullptr) {
       return {pool, pool->take()};
