@@ -166,15 +166,13 @@ constexpr std::size_t pool_max(std::size_t a, std::size_t b) noexcept {
 // the global allocation functions while it is held.
 class pool_spin_lock {
  public:
-  void lock() noexcept {  // noexcept: atomic operations only
+  void lock() noexcept {
     while (held_.exchange(true, std::memory_order_acquire)) {
       while (held_.load(std::memory_order_relaxed)) {
       }
     }
   }
-  void unlock() noexcept {  // noexcept: an atomic store
-    held_.store(false, std::memory_order_release);
-  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
 
  private:
   std::atomic<bool> held_{false};
@@ -183,7 +181,7 @@ class pool_spin_lock {
 class pool_lock_guard {
  public:
   explicit pool_lock_guard(pool_spin_lock& lock) noexcept : lock_(lock) {
-    lock_.lock();  // noexcept: as the lock's
+    lock_.lock();
   }
   pool_lock_guard(const pool_lock_guard&) = delete;
   pool_lock_guard& operator=(const pool_lock_guard&) = delete;
@@ -244,7 +242,7 @@ __declspec(dllimport) int __stdcall FlsSetValue(unsigned long index,
 }
 
 inline void __stdcall pool_cache_release(void* cache) noexcept {
-  // noexcept: trims and frees.
+  // noexcept: a system callback, which nothing may escape.
   if (cache != nullptr) {
     pool_cache_trim(*static_cast<pool_block_cache*>(cache), 0);
     std::free(cache);
@@ -304,7 +302,6 @@ inline thread_local pool_thread_block_cache pool_cache_of_thread;
 inline thread_local bool pool_cache_made = false;
 
 inline pool_block_cache* pool_thread_cache(bool make) noexcept {
-  // noexcept: touches thread-local storage only.
   if (!pool_cache_made && !make) {
     return nullptr;
   }
@@ -319,7 +316,6 @@ inline std::atomic<std::size_t> pool_cache_bound{std::size_t{32} << 20};
 
 // Releases the calling thread's cached blocks until at most keep bytes stay.
 inline void pool_cache_trim(std::size_t keep) noexcept {
-  // noexcept: as the other form.
   if (pool_block_cache* cache = pool_thread_cache(false)) {
     pool_cache_trim(*cache, keep);
   }
@@ -329,7 +325,7 @@ inline void pool_cache_trim(std::size_t keep) noexcept {
 // and the thread is not ending; returns whether it did.
 LINKED_STACK_COLD inline bool pool_cache_put(void* raw,
                                              std::size_t bytes) noexcept {
-  // noexcept: a few stores.
+  // noexcept: called from the registry's destructor; a refusal is the result.
   const std::size_t bound = pool_cache_bound.load(std::memory_order_relaxed);
   if (bytes > bound) {
     return false;
@@ -347,7 +343,7 @@ LINKED_STACK_COLD inline bool pool_cache_put(void* raw,
 
 // A cached block of exactly bytes, taken out of the cache; null if none.
 LINKED_STACK_COLD inline void* pool_cache_take(
-    std::size_t bytes) noexcept {  // noexcept: walks a short list
+    std::size_t bytes) noexcept {  // noexcept: a miss is a null result
   pool_block_cache* cache = pool_thread_cache(false);
   if (cache == nullptr) {
     return nullptr;
@@ -421,6 +417,13 @@ class chunk_pool {
   // registry (handed back by a pool that went, or a new block). Throws
   // std::bad_alloc (the pool is then unchanged).
   void* take() {
+    void* slot = take_held();
+    return slot != nullptr ? slot : registry_->refill(*this);
+  }
+
+  // The last slot freed, else the next unused one; null if both are used
+  // up. The inlined part of allocate(): it never calls out.
+  void* take_held() noexcept {
     if (free_ != nullptr) {
       pool_free_slot* slot = free_;
       free_ = slot->next;
@@ -431,20 +434,18 @@ class chunk_pool {
       unused_ += Layout::slot_bytes;
       return slot;
     }
-    return registry_->refill(*this);
+    return nullptr;
   }
 
-  void give(void* slot) noexcept {  // noexcept: two stores
-    free_ = ::new (slot) pool_free_slot{free_};
-  }
+  void give(void* slot) noexcept { free_ = ::new (slot) pool_free_slot{free_}; }
 
-  void retain() noexcept {  // noexcept: an atomic add
+  void retain() noexcept {
     references_.fetch_add(1, std::memory_order_relaxed);
   }
   // Drops one reference; the last hands the pool's free slots and unused
   // region back to the registry, where another pool of the family can
   // take them.
-  void release() noexcept {  // noexcept: stores under the registry's lock
+  void release() noexcept {  // noexcept: called from destructors
     if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       registry_->retire(this);
     }
@@ -491,7 +492,7 @@ class pool_registry {
   // allocation; no block. Throws std::bad_alloc.
   static pool_registry* create() { return new pool_registry(); }
 
-  void retain() noexcept {  // noexcept: an atomic add
+  void retain() noexcept {
     references_.fetch_add(1, std::memory_order_relaxed);
   }
   // Drops one reference; the last releases every block and the registry,
@@ -503,7 +504,7 @@ class pool_registry {
   }
 
   // The registry's first pool, with a reference for the caller.
-  pool* first_pool() noexcept { return &first_; }  // noexcept: an address
+  pool* first_pool() noexcept { return &first_; }
 
   // A pool for an allocator that has none (the source of a move): the first
   // one if no allocator holds it any more, else a new one. Throws
@@ -522,7 +523,7 @@ class pool_registry {
 
   // Takes back a slot through an allocator that has no pool.
   LINKED_STACK_COLD void give(void* slot) noexcept {
-    // noexcept: stores under the lock.
+    // noexcept: on deallocate's path, which may not throw.
     pool_lock_guard guard(lock_);
     push_free_list(::new (slot) pool_free_slot{nullptr});
   }
@@ -585,7 +586,7 @@ class pool_registry {
 
   // Whether this registry is the only one of its family: no other allocator
   // can then reach its blocks.
-  bool alone() const noexcept {  // noexcept: an atomic load
+  bool alone() const noexcept {
     return references_.load(std::memory_order_acquire) == 1;
   }
 
@@ -601,7 +602,7 @@ class pool_registry {
     Region* next;
   };
 
-  pool_registry() noexcept = default;  // noexcept: sets fields
+  pool_registry() noexcept = default;
 
   // Out of line: where g++ 12 sees this delete inlined beside a reference
   // count it cannot follow, -O3 warns of a use after free that cannot happen.
@@ -632,7 +633,7 @@ class pool_registry {
   // other allocator of the family is left to take it; a pool of its own
   // goes, the first one stays for another_pool().
   LINKED_STACK_COLD void retire(pool* p) noexcept {
-    // noexcept: stores under the lock, and operator delete.
+    // noexcept: on a pool's release, from a destructor.
     {
       pool_lock_guard guard(lock_);
       if (!alone()) {
@@ -761,7 +762,7 @@ class pool_allocator {
   template <typename U>
   pool_allocator(const pool_allocator<U, Chunk>& other) noexcept
       : pool_(other.pool_), registry_(other.registry_) {
-    retain();  // noexcept: as the copy constructor
+    retain();
   }
 
   // Effects: an allocator equal to other that takes other's pool; other
@@ -808,7 +809,7 @@ class pool_allocator {
   //   family, and with them every node any allocator of the family handed
   //   out: it is the family's only allocator. A stack of trivially
   //   destructible elements then goes without releasing its nodes one by one.
-  // Throws: nothing: an atomic load. Complexity: constant.
+  // Throws: nothing. Complexity: constant.
   bool drops_nodes_with_itself() const noexcept { return registry_->alone(); }
 
   // Effects: an allocator with a new family of its own, for a copy of the
@@ -833,10 +834,15 @@ class pool_allocator {
   [[nodiscard]] T* allocate(std::size_t n) {
     if constexpr (pooled()) {
       if (n == 1) {
-        if (pool_ != nullptr) {
-          return static_cast<T*>(pool_->take());
+        Pool* const pool = pool_;
+        if (pool != nullptr) {
+          if (void* slot = pool->take_held()) {
+            return static_cast<T*>(slot);
+          }
         }
-        return static_cast<T*>(take_with_new_pool());
+        const Taken taken = take_cold(pool, registry_);
+        pool_ = taken.pool;
+        return static_cast<T*>(taken.slot);
       }
     }
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) {
@@ -870,7 +876,6 @@ class pool_allocator {
   //   argument-dependent lookup, so that the stack's swap exchanges pointers.
   // Throws: nothing. Complexity: constant.
   friend void swap(pool_allocator& a, pool_allocator& b) noexcept {
-    // noexcept: exchanges pointers, no reference count changes.
     Pool* pool = a.pool_;
     a.pool_ = b.pool_;
     b.pool_ = pool;
@@ -881,7 +886,7 @@ class pool_allocator {
 
   // Returns: whether a and b are of one family (share a registry), so that
   //   each can release what the other allocated.
-  // Throws: nothing: it compares pointers. Complexity: constant.
+  // Throws: nothing. Complexity: constant.
   template <typename A, typename B, typename C>
   friend bool operator==(const pool_allocator<A, C>& a,
                          const pool_allocator<B, C>& b) noexcept;
@@ -892,32 +897,41 @@ class pool_allocator {
     return sizeof(T) == sizeof(Chunk) && alignof(T) <= alignof(Chunk);
   }
 
-  void retain() noexcept {  // noexcept: atomic adds
+  void retain() noexcept {
     if (pool_ != nullptr) {
       pool_->retain();
     }
     registry_->retain();
   }
 
-  LINKED_STACK_COLD void* take_with_new_pool() {
-    Pool* pool = registry_->another_pool();
+  struct Taken {
+    Pool* pool;
     void* slot;
-    {
-      // Gives the pool back if its first slot cannot be had.
-      struct Undo {
-        Pool* pool;
-        ~Undo() {
-          if (pool != nullptr) pool->release();
-        }
-      } undo{pool};
-      slot = pool->take();
-      undo.pool = nullptr;
+  };
+
+  // A slot once pool (null after a move took it) has none held: refilled
+  // from the registry, or from a pool the registry gives in its place,
+  // which the caller then keeps. Static, on plain values: a call taking the
+  // allocator's address would pass out the address of the stack holding
+  // it, whose head and count could then not stay in registers.
+  LINKED_STACK_COLD static Taken take_cold(Pool* pool, Registry* registry) {
+    if (pool != nullptr) {
+      return {pool, pool->take()};
     }
-    pool_ = pool;
-    return slot;
+    pool = registry->another_pool();
+    // Gives the pool back if its first slot cannot be had.
+    struct Undo {
+      Pool* pool;
+      ~Undo() {
+        if (pool != nullptr) pool->release();
+      }
+    } undo{pool};
+    void* slot = pool->take();
+    undo.pool = nullptr;
+    return {pool, slot};
   }
 
-  Pool* pool_;  // null only after a move took it: see take_with_new_pool()
+  Pool* pool_;          // null only after a move took it: see take_cold()
   Registry* registry_;  // never null, shared with every equal allocator
 
   template <typename U, typename C>
@@ -927,7 +941,7 @@ class pool_allocator {
 template <typename A, typename B, typename C>
 bool operator==(const pool_allocator<A, C>& a,
                 const pool_allocator<B, C>& b) noexcept {
-  return a.registry_ == b.registry_;  // noexcept: compares pointers
+  return a.registry_ == b.registry_;
 }
 
 // Returns: whether a and b are of different families.
@@ -935,7 +949,7 @@ bool operator==(const pool_allocator<A, C>& a,
 template <typename A, typename B, typename C>
 bool operator!=(const pool_allocator<A, C>& a,
                 const pool_allocator<B, C>& b) noexcept {
-  return !(a == b);  // noexcept: as ==
+  return !(a == b);
 }
 
 namespace pool {
