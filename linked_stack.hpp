@@ -478,6 +478,9 @@ class Stack {
   //   left as it was; other keeps its elements (those already moved from in
   //   a valid but unspecified state).
   // Complexity: linear in size(), plus other.size() where elements move.
+  // clang-tidy 16 judges one instantiation by another's throwing branch, which
+  // the noexcept operand leaves out.
+  // NOLINTNEXTLINE(bugprone-exception-escape)
   LINKED_STACK_CONSTEXPR Stack& operator=(Stack&& other) noexcept(
       // False only where unequal allocators stay: each element then moves
       // into a new node, which may throw.
