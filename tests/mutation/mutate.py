@@ -68,6 +68,12 @@ def parse_args():
                         help="results file (default: WORK/results.json)")
     parser.add_argument("--no-docs", action="store_true",
                         help="leave docs/mutation.md as it is")
+    parser.add_argument("--report", nargs="+", type=pathlib.Path, metavar="JSON",
+                        help="run nothing: merge these results files (a "
+                        "later one's verdict on a mutant, such as a rerun "
+                        "of survivors on further presets, wins), judge them "
+                        "against equivalents.txt as it is now, and write "
+                        "the summary")
     parser.add_argument("--list", action="store_true",
                         help="print the mutants' keys and stop")
     args = parser.parse_args()
@@ -470,6 +476,47 @@ def write_docs(text):
     DOCS.write_text(new)
 
 
+def merged_results(files):
+    """The rows and summaries of earlier runs, a later file's verdict on a
+    mutant replacing an earlier one's, with each preset's verdict kept."""
+    rows, summaries = {}, []
+    for path in files:
+        data = json.loads(path.read_text())
+        summaries.append(data["summary"])
+        for row in data["mutants"]:
+            if row["status"] == "not run" and row["key"] in rows:
+                continue
+            earlier = rows.get(row["key"], {}).get("presets", {})
+            row = dict(row, presets={**earlier, **row.get("presets", {})})
+            rows[row["key"]] = row
+    return list(rows.values()), summaries
+
+
+def report(args, mutants, equivalents, stale):
+    """The summary of earlier runs, judged against today's equivalents."""
+    rows, summaries = merged_results(args.report)
+    for row in rows:
+        if row["status"] in ("equivalent", "killed (listed as equivalent)"):
+            row["status"] = "killed" if "killed" in row["status"] else \
+                "survived"
+    results = {row["id"]: row for row in rows}
+    by_key = {m["key"]: m for m in mutants}
+    chosen = [dict(by_key[row["key"]], id=row["id"]) for row in rows
+              if row["key"] in by_key]
+    presets = []
+    for s in summaries:
+        presets += [p for p in s["presets"] if p not in presets]
+    args.presets = presets
+    args.workers, args.jobs = summaries[0]["workers"], summaries[0]["jobs"]
+    rows = classify(chosen, results, equivalents, args)
+    commits = ", ".join(sorted({s["commit"] for s in summaries}))
+    info = summary(rows, len(mutants), stale, args,
+                   sum(s["seconds"] for s in summaries), commits)
+    print(json.dumps(info, indent=1))
+    if not args.no_docs:
+        write_docs(markdown(info, rows, equivalents))
+
+
 def main():
     args = parse_args()
     mutants = make_mutants(root_headers())
@@ -478,6 +525,9 @@ def main():
     if args.list:
         for mutant in mutants:
             print(mutant["key"])
+        return
+    if args.report:
+        report(args, mutants, equivalents, stale)
         return
     chosen = select(mutants, args)
     if not args.check_equivalents:
