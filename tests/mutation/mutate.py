@@ -68,6 +68,9 @@ def parse_args():
                         help="results file (default: WORK/results.json)")
     parser.add_argument("--no-docs", action="store_true",
                         help="leave docs/mutation.md as it is")
+    parser.add_argument("--survivors-of", type=pathlib.Path, metavar="JSON",
+                        help="only the mutants that survived in this "
+                        "results file")
     parser.add_argument("--report", nargs="+", type=pathlib.Path, metavar="JSON",
                         help="run nothing: merge these results files (a "
                         "later one's verdict on a mutant, such as a rerun "
@@ -132,6 +135,10 @@ def load_equivalents():
 def select(mutants, args):
     chosen = [m for m in mutants
               if not args.match or re.search(args.match, m["key"])]
+    if args.survivors_of:
+        rows = json.loads(args.survivors_of.read_text())["mutants"]
+        left = {r["key"] for r in rows if r["status"] == "survived"}
+        chosen = [m for m in chosen if m["key"] in left]
     if args.limit and args.limit < len(chosen):
         step = len(chosen) / args.limit
         chosen = [chosen[int(i * step)] for i in range(args.limit)]
