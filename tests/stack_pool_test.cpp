@@ -4,7 +4,8 @@
 // push's; blocks are taken only when one runs out, doubling in slots up to the
 // cap, and every one goes back with the last allocator of the family; copies,
 // moves, swaps and assignments never release a node into a pool that did not
-// hand it out; a failed block allocation leaves the stack as it was; one pool
+// hand it out; what a pool hands back when it goes serves its family's next
+// pool; a failed block allocation leaves the stack as it was; one pool
 // stack per thread runs concurrently; whatever the node size, a pool holds
 // no more than one block beyond its slots; and blocks at the cap are
 // recycled through each thread's bounded cache, released when the thread
