@@ -4,7 +4,8 @@
 // push's; blocks are taken only when one runs out, doubling in slots up to the
 // cap, and every one goes back with the last allocator of the family; copies,
 // moves, swaps and assignments never release a node into a pool that did not
-// hand it out; a failed block allocation leaves the stack as it was; one pool
+// hand it out; what a pool hands back when it goes serves its family's next
+// pool; a failed block allocation leaves the stack as it was; one pool
 // stack per thread runs concurrently; whatever the node size, a pool holds
 // no more than one block beyond its slots; and blocks at the cap are
 // recycled through each thread's bounded cache, released when the thread
@@ -427,6 +428,39 @@ TYPED_TEST(PoolStack, AStackWithoutAPoolReleasesIntoTheRegistry) {
             (std::vector<T>{value<T>(9), value<T>(1), value<T>(0)}));
 }
 
+// A pool that goes while others of its family live on (the moved stack goes,
+// its moved-from source stays) hands its free slots and the unused rest of
+// its block back: the source's next pool, the first pool taken again, is
+// served from them, slot by slot, before any new block.
+TYPED_TEST(PoolStack, ARetiredPoolsSlotsAndRegionServeTheFamilysNextPool) {
+  using S = typename TestFixture::S;
+  using T = TypeParam;
+  using A = linked_stack::pool_allocator<T>;
+  S source = filled<S>(2);
+  const auto freed = addresses(source);
+  {
+    const S moved(std::move(source));
+  }  // the first pool goes; source keeps the family
+  const auto slots = static_cast<int>(A::first_block_slots());
+  std::vector<const T*> places;
+  places.reserve(A::first_block_slots());
+  const Snapshot before;
+  for (int i = 0; i < slots; ++i) {
+    source.push(value<T>(i));
+    places.push_back(&source.top());
+  }
+  EXPECT_EQ(before.new_allocations(), 0);
+  EXPECT_TRUE(std::is_permutation(freed.begin(), freed.end(), places.begin()));
+  std::vector<const T*> sorted = places;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  const Snapshot next;
+  source.push(value<T>(slots));
+  EXPECT_EQ(next.new_allocations(), 1);
+  EXPECT_EQ(next.new_bytes(), A::block_header_bytes() +
+                                  2 * A::first_block_slots() * A::slot_bytes());
+}
+
 TYPED_TEST(PoolStack, SwapExchangesTheNodesAndThePools) {
   using S = typename TestFixture::TrackedStack;
   S a = filled<S>(2);
@@ -829,6 +863,32 @@ TYPED_TEST(PoolStack, BlocksAreRecycledThroughTheThreadsCache) {
   }
   EXPECT_EQ(linked_stack::pool_cache_bytes(), family_bytes);
   EXPECT_EQ(before.new_releases(), 1);
+}
+
+// A family that finds no cached block of its first size takes one at the cap
+// if the thread's cache holds one, and grows from the cap on.
+TYPED_TEST(PoolStack, AFamilyFindingOnlyACapBlockCachedStartsAtTheCap) {
+  using S = typename TestFixture::S;
+  using T = TypeParam;
+  using A = linked_stack::pool_allocator<T>;
+  const std::size_t cap = cap_block_bytes<T>();
+  const CacheLimit limit(cap);
+  {
+    S s;
+    push_cap_blocks(s, 1);
+  }  // the newest block, the one at the cap, goes first and alone fits
+  ASSERT_EQ(linked_stack::pool_cache_bytes(), cap);
+  const Snapshot before;
+  S s;
+  for (std::size_t i = 0; i < A::max_block_slots(); ++i) {
+    s.push(value<T>(static_cast<int>(i)));
+  }
+  EXPECT_EQ(before.new_allocations(), 1);  // the registry only
+  EXPECT_EQ(linked_stack::pool_cache_bytes(), 0u);
+  const Snapshot next;
+  s.push(value<T>(0));
+  EXPECT_EQ(next.new_allocations(), 1);
+  EXPECT_EQ(next.new_bytes(), cap);
 }
 
 // The cache keeps to its limit, set_pool_cache_limit trims the calling
