@@ -166,10 +166,10 @@ constexpr std::size_t pool_max(std::size_t a, std::size_t b) noexcept {
 // the global allocation functions while it is held.
 class pool_spin_lock {
  public:
+  // Held for a few stores at a time, and rarely asked for by two threads at
+  // once: a plain exchange loop serves.
   void lock() noexcept {
     while (held_.exchange(true, std::memory_order_acquire)) {
-      while (held_.load(std::memory_order_relaxed)) {
-      }
     }
   }
   void unlock() noexcept { held_.store(false, std::memory_order_release); }

@@ -46,6 +46,8 @@ def gcovr_json(args):
             [args.gcovr, "--root", source, "--object-directory", args.build,
              "--filter", re.escape(source + "/") + HEADERS + "$",
              "--exclude-throw-branches", "--exclude-unreachable-branches",
+             # Compiled to be read, never run: they would count as unreached.
+             "--exclude-directories", ".*/target_attribute(/.*)?$",
              "--json", out] + search_paths(args.build),
             check=True)
         with open(out, encoding="utf-8") as f:
