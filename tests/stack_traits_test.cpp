@@ -115,6 +115,15 @@ struct MemberChecks {
 template struct MemberChecks<Stack<int>>;
 template struct MemberChecks<StackOver<Neither>>;
 
+// A node built by hand touches neither field, whatever its element's own
+// default constructor may throw.
+struct ElementThrowingByDefault {
+  ElementThrowingByDefault() noexcept(false) {}
+};
+static_assert(std::is_nothrow_default_constructible_v<linked_stack::Node<int>>);
+static_assert(std::is_nothrow_default_constructible_v<
+              linked_stack::Node<ElementThrowingByDefault>>);
+
 // Every iterator operation is noexcept.
 template <typename It>
 struct IteratorNoexcept {
