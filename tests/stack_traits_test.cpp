@@ -167,6 +167,22 @@ static_assert(
 static_assert(
     !std::is_convertible_v<Stack<int>::const_iterator, Stack<int>::iterator>);
 
+// Nothing converts a node pointer to an iterator implicitly, not even a
+// constructor the caller may not use: a private one would still take part in
+// overload resolution and make this call ambiguous.
+struct FromAnything {
+  template <typename U>
+  FromAnything(U&& /*unused*/) noexcept {}  // NOLINT(*-explicit-*)
+};
+struct Overloads {
+  static char pick(Stack<int>::iterator);
+  static char pick(Stack<int>::const_iterator);
+  static int pick(FromAnything);
+};
+static_assert(std::is_same_v<decltype(Overloads::pick(
+                                 std::declval<linked_stack::Node<int>*>())),
+                             int>);
+
 // A final empty allocator cannot be the stack's empty base: the stack holds
 // it as a member instead, and works.
 static_assert(std::is_empty_v<FinalEmptyAllocator<int>> &&
