@@ -243,6 +243,11 @@ static_assert(pushes_range<Stack<long>, std::vector<int>>);
 static_assert(pushes_range<Stack<std::string>, const char* [2]>);
 static_assert(!pushes_range<Stack<int>, std::vector<std::string>>);
 static_assert(!pushes_range<Stack<int>, int>);
+// Something with a begin() but no end() is no range.
+struct BeginOnly {
+  int* begin();
+};
+static_assert(!pushes_range<Stack<int>, BeginOnly>);
 
 TEST(StackRanges, PushRangePushesInOrderSoTheLastEndsOnTop) {
   Stack<std::string> s{"bottom"};
