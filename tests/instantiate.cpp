@@ -8,6 +8,7 @@
 
 #include "linked_stack.hpp"
 #include "linked_stack_pmr.hpp"
+#include "support/no_settings_left.hpp"
 
 // Members that exist only where the standard library has ranges.
 #if defined(__cpp_lib_ranges) && __cpp_lib_ranges >= 201911L

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -332,7 +335,20 @@ TYPED_TEST(StackAllocator, ElementWiseCopiesAndMovesSurviveEachFailure) {
 }
 
 // Swapping stacks whose allocators neither propagate nor compare equal
-// cannot be done: it terminates.
+// cannot be done: it terminates. The handler's marker tells std::terminate
+// from any other way of dying (std::abort, a crash).
+[[noreturn]] void marked_terminate() {
+  std::fputs("terminate handler ran\n", stderr);
+  std::abort();
+}
+#define EXPECT_TERMINATES(statement)          \
+  EXPECT_DEATH(                               \
+      {                                       \
+        std::set_terminate(marked_terminate); \
+        statement;                            \
+      },                                      \
+      "terminate handler ran")
+
 template <typename P>
 class StackAllocatorDeathTest : public StackAllocator<P> {};
 using UnswappableKinds =
@@ -343,11 +359,94 @@ TYPED_TEST_SUITE(StackAllocatorDeathTest, UnswappableKinds, KindNames);
 TYPED_TEST(StackAllocatorDeathTest, SwapOfUnequalAllocatorsTerminates) {
   auto a = TestFixture::filled(kFirst, 2);
   auto b = TestFixture::filled(kSecond, 3);
-  EXPECT_DEATH(a.swap(b), "");
-  EXPECT_DEATH(swap(a, b), "");
+  EXPECT_TERMINATES(a.swap(b));
+  EXPECT_TERMINATES(swap(a, b));
   // Untouched here: only the child process swapped.
   EXPECT_EQ(a.get_allocator().id(), kFirst);
   EXPECT_EQ(a.size(), 2);
+}
+
+// The stack keeps the allocator it is given by moving it, never by copying
+// it again, and swaps propagating allocators with their own swap, found by
+// argument-dependent lookup: an allocator may make copies or std::swap
+// costly or impossible. Counted tallies what happens to every copy.
+struct AllocatorEvents {
+  int copies = 0;  // copy and converting constructions
+  int swaps = 0;   // calls of the allocator's own swap
+};
+AllocatorEvents allocator_events;
+
+struct NoState {};
+struct SomeState {
+  int state = 0;
+};
+
+// Empty: held as the slot's base; Stateful: held as its member.
+template <typename T, bool Stateful>
+class Counted : std::conditional_t<Stateful, SomeState, NoState> {
+ public:
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = Counted<U, Stateful>;
+  };
+  using propagate_on_container_swap = std::true_type;
+
+  Counted() noexcept = default;
+  Counted(const Counted& /*other*/) noexcept { ++allocator_events.copies; }
+  template <typename U>
+  Counted(const Counted<U, Stateful>& /*other*/) noexcept {
+    ++allocator_events.copies;
+  }
+  Counted(Counted&&) noexcept = default;
+  Counted& operator=(const Counted&) noexcept = default;
+  Counted& operator=(Counted&&) noexcept = default;
+  ~Counted() = default;
+
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    std::allocator<T>().deallocate(p, n);
+  }
+  friend void swap(Counted& /*a*/, Counted& /*b*/) noexcept {
+    ++allocator_events.swaps;
+  }
+  template <typename U>
+  bool operator==(const Counted<U, Stateful>& /*other*/) const noexcept {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const Counted<U, Stateful>& other) const noexcept {
+    return !(*this == other);
+  }
+};
+
+template <typename A>
+class StackAllocatorEvents : public ::testing::Test {
+ protected:
+  void SetUp() override { allocator_events = {}; }
+};
+using CountedKinds = ::testing::Types<Counted<int, false>, Counted<int, true>>;
+TYPED_TEST_SUITE(StackAllocatorEvents, CountedKinds);
+
+TYPED_TEST(StackAllocatorEvents, TheGivenAllocatorIsCopiedOnce) {
+  static_assert(std::is_empty_v<Counted<int, false>> &&
+                !std::is_empty_v<Counted<int, true>>);
+  const TypeParam alloc;
+  linked_stack::Stack<int, TypeParam> s(alloc);
+  s.push(1);
+  // Once, into the node allocator; from there it is moved into place.
+  EXPECT_EQ(allocator_events.copies, 1);
+}
+
+TYPED_TEST(StackAllocatorEvents, SwapCallsTheAllocatorsOwnSwap) {
+  linked_stack::Stack<int, TypeParam> a;
+  linked_stack::Stack<int, TypeParam> b;
+  a.push(1);
+  a.swap(b);
+  EXPECT_EQ(allocator_events.swaps, 1);
+  swap(a, b);
+  EXPECT_EQ(allocator_events.swaps, 2);
+  EXPECT_EQ(a.top(), 1);
 }
 
 }  // namespace

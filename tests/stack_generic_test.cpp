@@ -233,6 +233,40 @@ TEST(StackRanges, ACxx20IteratorThatIsItsOwnSentinel) {
   EXPECT_EQ(top_first(deduced), (std::vector<int>{2, 1}));
 }
 
+// A C++20 input iterator that cannot be copied, with a sentinel of its own:
+// the stack moves it along.
+struct MoveOnlyCounter {
+  using value_type = int;
+  using difference_type = std::ptrdiff_t;
+  int i = 0;
+  explicit MoveOnlyCounter(int from) : i(from) {}
+  MoveOnlyCounter(MoveOnlyCounter&&) = default;
+  MoveOnlyCounter& operator=(MoveOnlyCounter&&) = default;
+  MoveOnlyCounter(const MoveOnlyCounter&) = delete;
+  MoveOnlyCounter& operator=(const MoveOnlyCounter&) = delete;
+  ~MoveOnlyCounter() = default;
+  int operator*() const { return i; }
+  MoveOnlyCounter& operator++() {
+    ++i;
+    return *this;
+  }
+  void operator++(int) { ++i; }
+};
+struct CounterEnd {
+  int at = 0;
+  friend bool operator==(const MoveOnlyCounter& it, const CounterEnd& end) {
+    return it.i == end.at;
+  }
+};
+static_assert(std::input_iterator<MoveOnlyCounter> &&
+              !std::copyable<MoveOnlyCounter> &&
+              std::sentinel_for<CounterEnd, MoveOnlyCounter>);
+
+TEST(StackRanges, AMoveOnlyIteratorAndItsSentinel) {
+  Stack<int> s(MoveOnlyCounter(1), CounterEnd{4});
+  EXPECT_EQ(top_first(s), (std::vector<int>{3, 2, 1}));
+}
+
 // Whether push_range takes a V: an input range whose elements convert to
 // the stack's, as the standard containers' push_range asks.
 template <typename S, typename V>
@@ -243,6 +277,11 @@ static_assert(pushes_range<Stack<long>, std::vector<int>>);
 static_assert(pushes_range<Stack<std::string>, const char* [2]>);
 static_assert(!pushes_range<Stack<int>, std::vector<std::string>>);
 static_assert(!pushes_range<Stack<int>, int>);
+// Something with a begin() but no end() is no range.
+struct BeginOnly {
+  int* begin();
+};
+static_assert(!pushes_range<Stack<int>, BeginOnly>);
 
 TEST(StackRanges, PushRangePushesInOrderSoTheLastEndsOnTop) {
   Stack<std::string> s{"bottom"};

@@ -20,16 +20,8 @@
 #include "linked_stack.hpp"
 #include "linked_stack_pool.hpp"
 #include "support/fragile.hpp"
+#include "support/no_settings_left.hpp"
 #include "support/test_allocator.hpp"
-
-// The headers leave none of their shared settings defined for the program.
-#if defined(LINKED_STACK_EXCEPTIONS) || defined(LINKED_STACK_COLD) ||    \
-    defined(LINKED_STACK_CONSTEXPR) ||                                   \
-    defined(LINKED_STACK_CONSTANT_EVALUATION) ||                         \
-    defined(LINKED_STACK_RANGES) || defined(LINKED_STACK_ALIGNED_NEW) || \
-    defined(LINKED_STACK_CONFIG_END)
-#error "a linked_stack header left one of its settings defined"
-#endif
 
 // A program's own names, used unqualified from classes derived from stacks:
 // none of the stack's allocator's members (allocate, pointer) may hide them.

@@ -115,6 +115,15 @@ struct MemberChecks {
 template struct MemberChecks<Stack<int>>;
 template struct MemberChecks<StackOver<Neither>>;
 
+// A node built by hand touches neither field, whatever its element's own
+// default constructor may throw.
+struct ElementThrowingByDefault {
+  ElementThrowingByDefault() noexcept(false) {}
+};
+static_assert(std::is_nothrow_default_constructible_v<linked_stack::Node<int>>);
+static_assert(std::is_nothrow_default_constructible_v<
+              linked_stack::Node<ElementThrowingByDefault>>);
+
 // Every iterator operation is noexcept.
 template <typename It>
 struct IteratorNoexcept {
@@ -157,6 +166,22 @@ static_assert(
     std::is_convertible_v<Stack<int>::iterator, Stack<int>::const_iterator>);
 static_assert(
     !std::is_convertible_v<Stack<int>::const_iterator, Stack<int>::iterator>);
+
+// Nothing converts a node pointer to an iterator implicitly, not even a
+// constructor the caller may not use: a private one would still take part in
+// overload resolution and make this call ambiguous.
+struct FromAnything {
+  template <typename U>
+  FromAnything(U&& /*unused*/) noexcept {}  // NOLINT(*-explicit-*)
+};
+struct Overloads {
+  static char pick(Stack<int>::iterator);
+  static char pick(Stack<int>::const_iterator);
+  static int pick(FromAnything);
+};
+static_assert(std::is_same_v<decltype(Overloads::pick(
+                                 std::declval<linked_stack::Node<int>*>())),
+                             int>);
 
 // A final empty allocator cannot be the stack's empty base: the stack holds
 // it as a member instead, and works.

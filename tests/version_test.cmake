@@ -2,7 +2,8 @@
 # Installs the project into a scratch prefix and checks that every place that
 # states the version states the same one: the installed header's macros, the
 # CMake package (found by that exact version, refused for the next major) and
-# pkg-config's --modversion, where this machine has pkg-config.
+# pkg-config's --modversion, where this machine has pkg-config; and that it
+# is the newest release CHANGELOG.md records.
 #
 # Expects: BUILD_DIR, SOURCE_DIR, WORK_DIR, CXX_COMPILER (a compiler taking
 # g++'s -dM -E), GENERATOR, and PKG_CONFIG (empty if there is none), and
@@ -63,6 +64,14 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
     ${config_args})
 
 header_version(version)
+# The newest release CHANGELOG.md records, a source the header's macros are
+# not derived from.
+file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" releases
+     REGEX "^## \\[[0-9]+\\.[0-9]+\\.[0-9]+\\]")
+list(GET releases 0 newest)
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" released "${newest}")
+expect_equal("the header, against CHANGELOG.md's newest release" ${version}
+             "${released}")
 find_version(${version} EXACT exact_found)
 expect_equal("the CMake package, asked for exactly ${version}"
              "${exact_found}" ${version})

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: BSL-1.0
 // Must not compile under -Werror: the value of the member DISCARDED_MEMBER
-// names (top, size or empty) is discarded, and each is [[nodiscard]].
+// names (top, size or empty) is discarded, and each is [[nodiscard]], called
+// on DISCARDED_FROM: const_stack (the default) or mutable_stack, for the
+// non-const overload of top.
 #include "linked_stack.hpp"
 
-void use(const linked_stack::Stack<int>& s) {
+#ifndef DISCARDED_FROM
+#define DISCARDED_FROM const_stack
+#endif
+
+void use([[maybe_unused]] linked_stack::Stack<int>& mutable_stack,
+         [[maybe_unused]] const linked_stack::Stack<int>& const_stack) {
 #ifdef LINKED_STACK_CONTROL
-  static_cast<void>(s.DISCARDED_MEMBER());
+  static_cast<void>(DISCARDED_FROM.DISCARDED_MEMBER());
 #else
-  s.DISCARDED_MEMBER();
+  DISCARDED_FROM.DISCARDED_MEMBER();
 #endif
 }
