@@ -434,6 +434,7 @@ def markdown(summary_, rows, equivalents):
                  f"mutant run on one worker.")
     lines += ["", "| Result | Mutants |", "|---|---:|"]
     lines += [f"| {k} | {v} |" for k, v in sorted(s["counts"].items())]
+    lines += per_header(rows)
     score = "none judged" if s["score"] is None else f"{s['score']} %"
     lines += ["", f"Killed of those that compile and are not equivalent: "
               f"{score}. Killed first on each preset: " +
@@ -456,6 +457,21 @@ def markdown(summary_, rows, equivalents):
         lines += [f"- `{cell(k)}`" for k in s["stale_equivalents"]]
     lines += ["", END]
     return "\n".join(lines) + "\n"
+
+
+def per_header(rows):
+    """Each header's results, and its score, as a table."""
+    statuses = sorted({r["status"] for r in rows})
+    out = ["", "| Header | " + " | ".join(statuses) + " | killed of those "
+           "judged |", "|---|" + "---:|" * (len(statuses) + 1)]
+    for header in sorted({r["header"] for r in rows}):
+        mine = [r["status"] for r in rows if r["header"] == header]
+        killed = sum(1 for x in mine if x.startswith("killed"))
+        judged = killed + mine.count("survived")
+        score = f"{100 * killed / judged:.1f} %" if judged else "—"
+        out.append(f"| {header} | " + " | ".join(
+            str(mine.count(x)) for x in statuses) + f" | {score} |")
+    return out
 
 
 def cell(text):
