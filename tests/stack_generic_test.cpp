@@ -279,7 +279,7 @@ static_assert(!pushes_range<Stack<int>, std::vector<std::string>>);
 static_assert(!pushes_range<Stack<int>, int>);
 // Something with a begin() but no end() is no range.
 struct BeginOnly {
-  int* begin();
+  int* begin() { return nullptr; }
 };
 static_assert(!pushes_range<Stack<int>, BeginOnly>);
 
