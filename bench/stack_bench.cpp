@@ -115,21 +115,41 @@ void push_destroy(benchmark::State& state) {
   set_elements(state, n);
 }
 
+// One round: a new container, N pushes, N pops; whether it ended empty.
+template <typename C, typename T>
+bool push_pop_round(int n) {
+  C c;
+  fill<C, T>(c, n);
+  for (int i = 0; i < n; ++i) {
+    c.pop();
+  }
+  const bool emptied = c.size() == 0;
+  benchmark::ClobberMemory();
+  return emptied;
+}
+
+// The pattern repeated, as a program that builds and drains a stack again
+// and again does: two untimed rounds first, so that each timed one finds what
+// the earlier ones left (the runtime's freed memory, the pool's cached
+// blocks) for every container alike. A process's first fill is first_fill's.
+// Two, because glibc raises its mmap threshold only at the first release of
+// a mapped block, so the second round is the first to reuse the heap.
 template <typename C, typename T>
 void push_pop(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Prepared<C>::prepare(n);
-  for (auto _ : state) {
-    C c;
-    fill<C, T>(c, n);
-    for (int i = 0; i < n; ++i) {
-      c.pop();
+  constexpr int kWarmUpRounds = 2;
+  for (int r = 0; r < kWarmUpRounds; ++r) {
+    if (!push_pop_round<C, T>(n)) {
+      state.SkipWithError("not empty after the pops");
+      return;
     }
-    if (c.size() != 0) {
+  }
+  for (auto _ : state) {
+    if (!push_pop_round<C, T>(n)) {
       state.SkipWithError("not empty after the pops");
       break;
     }
-    benchmark::ClobberMemory();
   }
   set_elements(state, n);
 }
