@@ -177,11 +177,30 @@ def where_time_goes(res, pattern, a, b, check):
                      f"{median:.2f} in time: the time beyond that is not "
                      "in instructions executed (memory access, page "
                      "faults).")
+    lines += floor_words(res, pattern, b, check)
     kernel = kernel_share(res, check.n, [a, b])
     if kernel:
         lines.append(f"Pushing N={fmt_n(check.n)} in the latency runs, the "
                      f"kernel's time (median): {kernel}.")
     return lines
+
+
+def floor_words(res, pattern, b, check):
+    """Where even the least a chain can cost misses the check's limit
+    against b: no node-per-element stack can then meet it at that N."""
+    rows = res.with_role("chain_floor", "int", "value")
+    if not rows or rows[0]["name"] == b:
+        return []
+    floor = rows[0]["name"]
+    ratios = res.ratios((pattern, floor, check.n), (pattern, b, check.n))
+    if not ratios or spread(ratios)[0] <= check.limit:
+        return []
+    median, low, high = spread(ratios)
+    return [f"`{floor}` itself (no allocation, no page fault, no count) is "
+            f"{median:.2f} ({low:.2f}–{high:.2f}) times `{b}` at "
+            f"N={fmt_n(check.n)}, over the limit of {check.limit:g}: a pop "
+            "waits on the load of the node below, where the vector's is a "
+            "subtraction, so no chain of nodes meets this limit here."]
 
 
 def ratio_checks(res, pattern, a, b, limit, sizes=None, by="round",
@@ -442,6 +461,20 @@ def default_path(res):
     return Target("default path", rule, checks, RUNS_NEEDED, "×", why)
 
 
+# Why the pool executes more than the chain floor, said once under the
+# instruction target.
+WHY_POOL_INSTRUCTIONS = [
+    "The pool's push stores and reloads the stack's head and "
+    "count and the pool's free-list and bump pointers on every "
+    "call. The first because a push may throw: g++ does not move "
+    "a loop's stores onto its exception edges, where the "
+    "caller's landing pad hands the stack to its destructor "
+    "(with exceptions off it keeps them in registers); the "
+    "second because the pool is on the heap, where the node "
+    "stores may alias it. The chain floor does neither: it "
+    "neither allocates nor can throw."]
+
+
 def pool_instructions(res):
     a, b = pool_int(res), by_value(res, "chain_floor", "int")
     every = [Check(f"`{build}`", [res.counts[build][("push_pop", a)].total
@@ -457,11 +490,13 @@ def pool_instructions(res):
 
     def why(check):
         build = check.label.strip("`")
-        return [f"At N={res.n_counted:,}, `{a}` executes "
-                f"{res.counts[build][('push_pop', a)].total:.1f} instructions "
-                f"per element ({res.counts[build][('push_pop', a)].own:.1f} "
-                f"in its own code) and `{b}` "
-                f"{res.counts[build][('push_pop', b)].total:.1f}."]
+        counted = [f"At N={res.n_counted:,}, `{a}` executes "
+                   f"{res.counts[build][('push_pop', a)].total:.1f} "
+                   "instructions per element "
+                   f"({res.counts[build][('push_pop', a)].own:.1f} in its "
+                   f"own code) and `{b}` "
+                   f"{res.counts[build][('push_pop', b)].total:.1f}."]
+        return counted + (WHY_POOL_INSTRUCTIONS if check is checks[0] else [])
 
     rule = (f"`{a}` at most {POOL_INSTRUCTIONS:g} times `{b}` in "
             f"instructions per element, {title('push_pop')}, at "
