@@ -192,7 +192,8 @@ Outcome allocate_failing(Alloc& a, std::size_t n) {
 
 template <typename Size>
 class PoolLengthCheck : public ::testing::Test {};
-// Sizes that divide SIZE_MAX (1, 3) and one that does not (16).
+// Sizes that divide SIZE_MAX (1, 3), whose largest count asks for all of
+// the address space, and one that does not (16).
 using ElementSizes = ::testing::Types<Value<1>, Value<3>, Value<16>>;
 TYPED_TEST_SUITE(PoolLengthCheck, ElementSizes, ValueNames);
 
