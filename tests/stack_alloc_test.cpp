@@ -17,6 +17,7 @@
 #include "support/count_new.hpp"
 #include "support/failure_points.hpp"
 #include "support/fragile.hpp"
+#include "support/plain_new_alignment.hpp"
 #include "support/stack_test_util.hpp"
 
 namespace {
@@ -152,19 +153,7 @@ bool is_aligned(const T& element) {
   return reinterpret_cast<std::uintptr_t>(&element) % alignof(T) == 0;
 }
 
-// What plain operator new aligns to on this target, whatever the compiler
-// assumes: malloc's alignment, from each ABI (on x86, the lower of what the
-// compilers and C runtimes give: 8). Measured below, so that a figure here
-// above what the heap gives fails too.
-constexpr std::size_t kPlainNewAlignment =
-#if defined(_WIN64) || defined(__x86_64__) || defined(__aarch64__)
-    16;
-#elif defined(_WIN32) || defined(__i386__)
-    8;
-#else
-    alignof(std::max_align_t);
-#endif
-
+// support/plain_new_alignment.hpp's figure, against what the heap gives.
 TEST(PlainNewAlignment, EveryBlockIsAlignedAsTheTableSays) {
   std::vector<void*> blocks;
   for (std::size_t size = 1; size <= 256; ++size) {
