@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "linked_stack_pool.hpp"
+#include "support/cache_limit.hpp"
 #include "support/count_new.hpp"
 #include "support/failure_points.hpp"
 #include "support/malloc_allocator.hpp"
@@ -72,17 +73,6 @@ class NoBlockCache : public ::testing::Environment {
 };
 const ::testing::Environment* const no_block_cache =
     ::testing::AddGlobalTestEnvironment(new NoBlockCache);
-
-// A cache bound for one test; the cache is emptied again when it ends.
-class CacheLimit {
- public:
-  explicit CacheLimit(std::size_t bytes) {
-    linked_stack::set_pool_cache_limit(bytes);
-  }
-  CacheLimit(const CacheLimit&) = delete;
-  CacheLimit& operator=(const CacheLimit&) = delete;
-  ~CacheLimit() { linked_stack::set_pool_cache_limit(0); }
-};
 
 // A snapshot to count a whole test from. GoogleTest keeps the memory its
 // first SCOPED_TRACE on a thread takes: taken here, that is not counted.
