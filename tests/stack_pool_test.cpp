@@ -30,6 +30,7 @@
 #include "support/count_new.hpp"
 #include "support/failure_points.hpp"
 #include "support/malloc_allocator.hpp"
+#include "support/pool_cache.hpp"
 #include "support/pool_exchanges.hpp"
 #include "support/stack_test_util.hpp"
 #include "support/thread_with_stack.hpp"
@@ -47,8 +48,8 @@ namespace {
 using count_new::counter;
 using count_new::Snapshot;
 
-// Global allocations not yet released.
-long long outstanding() { return counter.allocations - counter.releases; }
+using count_new::outstanding;
+using pool_cache::CacheLimit;
 
 // The thread caches keep no block unless a test asks for one (CacheLimit):
 // every other test counts each block a pool releases.
@@ -72,17 +73,6 @@ class NoBlockCache : public ::testing::Environment {
 };
 const ::testing::Environment* const no_block_cache =
     ::testing::AddGlobalTestEnvironment(new NoBlockCache);
-
-// A cache bound for one test; the cache is emptied again when it ends.
-class CacheLimit {
- public:
-  explicit CacheLimit(std::size_t bytes) {
-    linked_stack::set_pool_cache_limit(bytes);
-  }
-  CacheLimit(const CacheLimit&) = delete;
-  CacheLimit& operator=(const CacheLimit&) = delete;
-  ~CacheLimit() { linked_stack::set_pool_cache_limit(0); }
-};
 
 // A snapshot to count a whole test from. GoogleTest keeps the memory its
 // first SCOPED_TRACE on a thread takes: taken here, that is not counted.
@@ -551,11 +541,7 @@ TYPED_TEST(PoolStack, PushRangeTakesItsNodesFromTheStacksOwnPool) {
 
 // A failure point is a global allocation, all of which are the pools' (the
 // elements allocate nothing): the pool object, and each block.
-struct BlockFault {
-  using exception = std::bad_alloc;
-  void arm(int n) { counter.fail_nth(n); }
-  void disarm() { counter.disarm(); }
-};
+using BlockFault = count_new::AllocationFault;
 
 // Pushes until a push needs a new block, which is made to fail: the newest
 // block is then full, and the next node taken needs another.
