@@ -6,8 +6,10 @@
 // back to the registry with each allocator that took it again; a moved-from
 // stack whose first push fails keeps no pool; a moved-from allocator keeps
 // its family but none of the pool; and asking a thread how much its cache of
-// free blocks holds does not make the cache. The threads here make no global
-// allocation while another runs: the counters see no concurrent use.
+// free blocks holds does not make the cache. A pool's use on one thread is
+// ordered before its retirement on another by the pool's count alone, as one
+// allocator's destructor stopped between its steps shows. The threads here make
+// no global allocation while another runs: the counters see no concurrent use.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,37 @@
 #include "support/pool_cache.hpp"
 #include "support/stack_test_util.hpp"
 #include "support/thread_with_stack.hpp"
+
+namespace {
+
+// A chunk of two words whose allocators' destructor can be made to stop
+// between its two steps, dropping its pool and then its family, as a thread
+// preempted there would.
+struct Paused {
+  void* words[2];
+};
+
+// Relaxed, as ThreadSanitizer sees them: the steps they line up are ordered
+// by nothing else.
+std::atomic<int> pause_phase{0};   // 1: stopped between its steps; 2: go on
+thread_local bool pauses = false;  // whether this thread's destructor stops
+
+}  // namespace
+
+// pool_allocator's destructor for Paused chunks: the header's, with the stop
+// between its two steps.
+template <>
+linked_stack::pool_allocator<Paused, Paused>::~pool_allocator() {
+  if (pool_ != nullptr) {
+    pool_->release();
+  }
+  if (pauses) {
+    pause_phase.store(1, std::memory_order_relaxed);
+    while (pause_phase.load(std::memory_order_relaxed) != 2) {
+    }
+  }
+  registry_->release();
+}
 
 namespace {
 
@@ -102,6 +135,39 @@ TEST(PoolRegistry, SlotsReleasedByThreadsAtOnceAreAllKept) {
   const Taken again = take(family, slots.size());
   EXPECT_EQ(again.allocations, 0);  // the first pool again, and no block
   EXPECT_EQ(sorted(again.slots), sorted(slots));
+}
+
+// One thread uses a pool and drops its allocator, stopping, as a preempted
+// thread may, after it dropped the pool and before it drops the family; the
+// pool's last allocator goes on another thread meanwhile, which retires the
+// pool. Only the pool's count orders the first thread's use before that, as
+// ThreadSanitizer checks. The pool hands back the slot the first thread
+// freed, for the family's next pool.
+TEST(PoolRegistry, AThreadsUseOfAPoolIsOrderedBeforeAnotherRetiresIt) {
+  using P = linked_stack::pool_allocator<Paused, Paused>;
+  P family;
+  Paused* const slot = family.allocate(1);  // the block is taken here
+  family.deallocate(slot, 1);
+  std::optional<P> used(std::move(family));  // family keeps no pool
+  std::optional<P> last(*used);
+  std::vector<std::function<void()>> jobs;
+  jobs.push_back([&used] {
+    pauses = true;
+    used->deallocate(used->allocate(1), 1);
+    used.reset();
+  });
+  jobs.push_back([&last] {
+    while (pause_phase.load(std::memory_order_relaxed) != 1) {
+    }
+    last.reset();
+    pause_phase.store(2, std::memory_order_relaxed);
+  });
+  ASSERT_TRUE(thread_with_stack::run_together(kThreadStack, std::move(jobs)));
+  pause_phase.store(0, std::memory_order_relaxed);
+  const Snapshot before;
+  EXPECT_EQ(family.allocate(1), slot);  // the first pool again
+  EXPECT_EQ(before.new_allocations(), 0);
+  family.deallocate(slot, 1);
 }
 
 // The first pool, free again once the allocator holding it went, serves one
