@@ -107,7 +107,7 @@ std::vector<Slot*> sorted(std::vector<Slot*> slots) {
 // none is lost, and the family's next pool takes every one back, each once,
 // before any other slot and without a new block. ThreadSanitizer sees the
 // threads meet on the lock.
-TEST(PoolRegistry, SlotsReleasedByThreadsAtOnceAreAllKept) {
+TEST(PoolRegistryThreads, SlotsReleasedAtOnceAreAllKept) {
   constexpr std::size_t kThreads = 4;
   constexpr std::size_t kEach = 20000;
   A family;
