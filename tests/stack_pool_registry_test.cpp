@@ -46,10 +46,11 @@ thread_local bool pauses = false;  // whether this thread's destructor stops
 
 }  // namespace
 
+namespace linked_stack {
 // pool_allocator's destructor for Paused chunks: the header's, with the stop
 // between its two steps.
 template <>
-linked_stack::pool_allocator<Paused, Paused>::~pool_allocator() {
+pool_allocator<Paused, Paused>::~pool_allocator() {
   if (pool_ != nullptr) {
     pool_->release();
   }
@@ -60,6 +61,7 @@ linked_stack::pool_allocator<Paused, Paused>::~pool_allocator() {
   }
   registry_->release();
 }
+}  // namespace linked_stack
 
 namespace {
 
