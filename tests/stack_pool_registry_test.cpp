@@ -108,7 +108,8 @@ std::vector<Slot*> sorted(std::vector<Slot*> slots) {
 // push them onto the registry's list of handed-back slots under its lock:
 // none is lost, and the family's next pool takes every one back, each once,
 // before any other slot and without a new block. ThreadSanitizer sees the
-// threads meet on the lock.
+// threads meet on the lock. A suite of its own, which the coverage
+// measurement leaves out: which threads meet varies from run to run.
 TEST(PoolRegistryThreads, SlotsReleasedAtOnceAreAllKept) {
   constexpr std::size_t kThreads = 4;
   constexpr std::size_t kEach = 20000;
