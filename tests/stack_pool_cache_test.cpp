@@ -20,13 +20,14 @@
 #endif
 
 #include "linked_stack_pool.hpp"
-#include "support/cache_limit.hpp"
 #include "support/count_new.hpp"
+#include "support/pool_cache.hpp"
 #include "support/thread_with_stack.hpp"
 
 namespace {
 
 using count_new::Snapshot;
+using pool_cache::CacheLimit;
 
 constexpr std::size_t kThreadStack = 256 * 1024;
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "linked_stack_pool.hpp"
-#include "support/cache_limit.hpp"
 #include "support/count_new.hpp"
 #include "support/failure_points.hpp"
 #include "support/malloc_allocator.hpp"
+#include "support/pool_cache.hpp"
 #include "support/pool_exchanges.hpp"
 #include "support/stack_test_util.hpp"
 #include "support/thread_with_stack.hpp"
@@ -48,8 +48,8 @@ namespace {
 using count_new::counter;
 using count_new::Snapshot;
 
-// Global allocations not yet released.
-long long outstanding() { return counter.allocations - counter.releases; }
+using count_new::outstanding;
+using pool_cache::CacheLimit;
 
 // The thread caches keep no block unless a test asks for one (CacheLimit):
 // every other test counts each block a pool releases.
@@ -541,11 +541,7 @@ TYPED_TEST(PoolStack, PushRangeTakesItsNodesFromTheStacksOwnPool) {
 
 // A failure point is a global allocation, all of which are the pools' (the
 // elements allocate nothing): the pool object, and each block.
-struct BlockFault {
-  using exception = std::bad_alloc;
-  void arm(int n) { counter.fail_nth(n); }
-  void disarm() { counter.disarm(); }
-};
+using BlockFault = count_new::AllocationFault;
 
 // Pushes until a push needs a new block, which is made to fail: the newest
 // block is then full, and the next node taken needs another.

@@ -69,6 +69,19 @@ struct Snapshot {
   }
 };
 
+// Global allocations not yet released.
+inline long long outstanding() {
+  return counter.allocations - counter.releases;
+}
+
+// A fault for support/failure_points.hpp: a failure point is a call of the
+// global operator new, which then throws std::bad_alloc.
+struct AllocationFault {
+  using exception = std::bad_alloc;
+  void arm(int n) { counter.fail_nth(n); }
+  void disarm() { counter.disarm(); }
+};
+
 // Counts one allocation of size bytes, or throws if the armed failure point
 // is reached.
 inline void count_allocation(std::size_t size) {
