@@ -216,12 +216,7 @@ TYPED_TEST(StackOfOverAligned, EveryElementIsAlignedAfterEachPushAndInACopy) {
 
 // The two faults every node-making operation must survive, each with what it
 // throws: a failed allocation, and a failed copy (or move) of the element.
-struct AllocationFault {
-  using exception = std::bad_alloc;
-  static constexpr const char* kName = "Allocation";
-  void arm(int n) { counter.fail_nth(n); }
-  void disarm() { counter.disarm(); }
-};
+using count_new::AllocationFault;
 
 // A fault and the element type of the stacks it is injected into: the copy
 // fault needs a Fragile element; the allocation fault takes any.

@@ -78,6 +78,7 @@ inline long long outstanding() {
 // global operator new, which then throws std::bad_alloc.
 struct AllocationFault {
   using exception = std::bad_alloc;
+  static constexpr const char* kName = "Allocation";
   void arm(int n) { counter.fail_nth(n); }
   void disarm() { counter.disarm(); }
 };
