@@ -320,12 +320,16 @@ def first_failed_test(output):
 
 
 def overall_status(per_preset):
+    """Killed if any preset killed it. Else, not compiling on some preset
+    wins over surviving on another: a change that one of the builds cannot
+    compile cannot ship, and a preset where it survived may simply never
+    compile the line (a Windows-only branch on dev, say)."""
     statuses = [v["status"] for v in per_preset.values()]
     if "killed" in statuses:
         return "killed"
-    if "survived" in statuses:
-        return "survived"
-    return "does not compile"
+    if "does not compile" in statuses:
+        return "does not compile"
+    return "survived"
 
 
 # --- the run ---------------------------------------------------------------
@@ -501,7 +505,8 @@ def write_docs(text):
 
 def merged_results(files):
     """The rows and summaries of earlier runs, a later file's verdict on a
-    mutant replacing an earlier one's, with each preset's verdict kept."""
+    mutant on a preset replacing an earlier one's, each preset's verdict
+    kept, and the mutant's result judged again over all of them."""
     rows, summaries = {}, []
     for path in files:
         data = json.loads(path.read_text())
@@ -511,6 +516,8 @@ def merged_results(files):
                 continue
             earlier = rows.get(row["key"], {}).get("presets", {})
             row = dict(row, presets={**earlier, **row.get("presets", {})})
+            if row["presets"]:
+                row["status"] = overall_status(row["presets"])
             rows[row["key"]] = row
     return list(rows.values()), summaries
 
