@@ -66,30 +66,30 @@ TEST(PoolBlockCache, OneBlockServesFamilyAfterFamily) {
 }
 
 #if !defined(_WIN32)
+using PoolStack = linked_stack::pool::Stack<int>;
+
 // What a thread does with pool stacks before it makes a thread_local one:
 // none of it caches a block, so none of it may make the thread's cache. The
 // cache would then be made before the thread_local, and outlive it.
 struct FirstUse {
   const char* name;
-  void (*run)(std::optional<linked_stack::pool::Stack<int>>& kept);
+  void (*run)(std::optional<PoolStack>& kept);
 };
 const FirstUse kFirstUses[] = {
-    {"nothing", [](std::optional<linked_stack::pool::Stack<int>>&) {}},
+    {"nothing", [](std::optional<PoolStack>&) {}},
     {"grows a stack, kept until the thread's work ends",
-     [](std::optional<linked_stack::pool::Stack<int>>& kept) {
+     [](std::optional<PoolStack>& kept) {
        kept.emplace();
        kept->push(0);
      }},
     {"asks how much its cache holds",
-     [](std::optional<linked_stack::pool::Stack<int>>&) {
+     [](std::optional<PoolStack>&) {
        static_cast<void>(linked_stack::pool_cache_bytes());
      }},
     {"trims its cache",
-     [](std::optional<linked_stack::pool::Stack<int>>&) {
-       linked_stack::trim_pool_cache();
-     }},
+     [](std::optional<PoolStack>&) { linked_stack::trim_pool_cache(); }},
     {"sets the cache limit",
-     [](std::optional<linked_stack::pool::Stack<int>>&) {
+     [](std::optional<PoolStack>&) {
        linked_stack::set_pool_cache_limit(linked_stack::pool_cache_limit());
      }},
 };
@@ -101,7 +101,7 @@ std::size_t cached_at_late_release = kNotRun;
 
 // A thread_local pool stack, released by its destructor as the thread ends.
 struct LateStack {
-  std::optional<linked_stack::pool::Stack<int>> stack;
+  std::optional<PoolStack> stack;
   LateStack() = default;
   LateStack(const LateStack&) = delete;
   LateStack& operator=(const LateStack&) = delete;
@@ -114,14 +114,14 @@ struct LateStack {
 // The thread's work: first use, then a thread_local stack that grows, then
 // the thread's first cached block, which makes its cache.
 void first_use_then_late_stack(const FirstUse& use) {
-  std::optional<linked_stack::pool::Stack<int>> kept;
+  std::optional<PoolStack> kept;
   use.run(kept);
   thread_local LateStack late;
   late.stack.emplace();
   for (int i = 0; i < 1000; ++i) {
     late.stack->push(i);
   }
-  linked_stack::pool::Stack<int> cached;
+  PoolStack cached;
   cached.push(0);
 }
 

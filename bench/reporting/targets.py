@@ -193,9 +193,11 @@ def floor_words(res, pattern, b, check):
         return []
     floor = rows[0]["name"]
     ratios = res.ratios((pattern, floor, check.n), (pattern, b, check.n))
-    if not ratios or spread(ratios)[0] <= check.limit:
+    if not ratios:
         return []
     median, low, high = spread(ratios)
+    if median <= check.limit:
+        return []
     return [f"`{floor}` itself (no allocation, no page fault, no count) is "
             f"{median:.2f} ({low:.2f}–{high:.2f}) times `{b}` at "
             f"N={fmt_n(check.n)}, over the limit of {check.limit:g}: a pop "
